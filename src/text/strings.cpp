@@ -1,0 +1,44 @@
+// One-line wrappers over the standard string functions, so the rest of the
+// plug-in speaks in the system's own names.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "text/text.h"
+
+const char* TextFind(const char* text, const char* part) { return std::strstr(text, part); }
+size_t TextLength(const char* text) { return std::strlen(text); }
+int TextCompareNoCase(const char* a, const char* b) { return ::strcasecmp(a, b); }
+
+int TextCompare(const char* a, const char* b) {
+  const int order = std::strcmp(a, b);
+  return (order > 0) - (order < 0);
+}
+
+void* MemFill(void* buffer, int value, size_t count) { return std::memset(buffer, value, count); }
+char* TextCopy(char* destination, const char* source) { return std::strcpy(destination, source); }
+
+char* TextCopyN(char* destination, const char* source, size_t count) {
+  return std::strncpy(destination, source, count);
+}
+
+char* IntToText(int32_t value, char* buffer, size_t bufferSize) {
+  if (bufferSize > 0) std::snprintf(buffer, bufferSize, "%d", static_cast<int>(value));
+  return buffer;
+}
+
+char* TextAppend(char* destination, const char* source) { return std::strcat(destination, source); }
+
+char* TextLowerCopy(char* destination, const char* source, size_t destinationSize) {
+  if (destinationSize == 0) return destination;
+  size_t i = 0;
+  for (; i + 1 < destinationSize && source[i] != '\0'; ++i) {
+    destination[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(source[i])));
+  }
+  destination[i] = '\0';
+  return destination;
+}
+
+void* RawAlloc(size_t size) { return std::malloc(size); }

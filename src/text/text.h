@@ -1,0 +1,29 @@
+// Base64, text and time helpers on single-byte, NUL-terminated texts.
+// Results are allocated with MemAlloc and released by the caller with MemFree.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// 0 on success, -1 when memory is exhausted. The encoder sets its outputs to
+// null/0 first; the decoder sets them only on success.
+int Base64Encode(const unsigned char* data, int32_t length, char** text, int32_t* textLength);
+int Base64Decode(const char* text, int32_t length, unsigned char** data, int32_t* dataLength);
+
+char* TextJoin(const char* first, const char* second);
+char* TextWithout(const char* text, char character);
+uint32_t PalmToUnixSeconds(uint32_t palmSeconds);
+
+// Thin wrappers over the standard string functions.
+const char* TextFind(const char* text, const char* part);
+size_t TextLength(const char* text);
+int TextCompareNoCase(const char* a, const char* b);
+int TextCompare(const char* a, const char* b);
+void* MemFill(void* buffer, int value, size_t count);
+char* TextCopy(char* destination, const char* source);
+char* TextCopyN(char* destination, const char* source, size_t count);
+// Signed decimal text of value into buffer of bufferSize bytes (callers use 20).
+char* IntToText(int32_t value, char* buffer, size_t bufferSize);
+char* TextAppend(char* destination, const char* source);
+// Lowered copy of source into destination of destinationSize bytes, terminated.
+char* TextLowerCopy(char* destination, const char* source, size_t destinationSize);
+void* RawAlloc(size_t size);
