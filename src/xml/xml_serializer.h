@@ -1,0 +1,15 @@
+// The exact byte form of a tree on the wire and in local files.
+#pragma once
+#include <cstdint>
+
+#include "xml/xml_tree.h"
+
+// Tags are built in a 200-byte work buffer: at most 199 characters.
+constexpr int kXmlTagBufferSize = 200;
+
+// New heap strings (release with MemFree); null when the tag would not fit
+// the work buffer or memory ran out.
+char* XmlStartTag(const XmlElement* element);
+char* XmlEndTag(const XmlElement* element);
+// Bytes of the full serialized subtree, content files included.
+int32_t XmlEncodedLength(const XmlNode* node);
