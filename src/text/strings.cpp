@@ -10,6 +10,11 @@
 
 const char* TextFind(const char* text, const char* part) { return std::strstr(text, part); }
 size_t TextLength(const char* text) { return std::strlen(text); }
+
+size_t TextLengthWithin(const char* text, size_t limit) {
+  const void* end = std::memchr(text, '\0', limit);
+  return end ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
+}
 int TextCompareNoCase(const char* a, const char* b) { return ::strcasecmp(a, b); }
 
 int TextCompare(const char* a, const char* b) {

@@ -12,10 +12,16 @@ int Base64Decode(const char* text, int32_t length, unsigned char** data, int32_t
 char* TextJoin(const char* first, const char* second);
 char* TextWithout(const char* text, char character);
 uint32_t PalmToUnixSeconds(uint32_t palmSeconds);
+// The leading decimal number of a text, after optional white space and an
+// optional sign; 0 when the text is null or does not start with a number.
+// Values beyond 32 bits are held at INT32_MIN / INT32_MAX.
+int32_t TextToInt(const char* text);
 
 // Thin wrappers over the standard string functions.
 const char* TextFind(const char* text, const char* part);
 size_t TextLength(const char* text);
+// Length of text, looking at no more than limit bytes (strnlen).
+size_t TextLengthWithin(const char* text, size_t limit);
 int TextCompareNoCase(const char* a, const char* b);
 int TextCompare(const char* a, const char* b);
 void* MemFill(void* buffer, int value, size_t count);
