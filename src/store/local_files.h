@@ -7,8 +7,19 @@
 
 constexpr const char* kStatusMapFile = "MSyncStatnMaps";
 
+// Names are relative to the work folder (store/work_folder.h). LocalAppend
+// and LocalDelete use the name as given; the others first reduce it to its
+// file-name part (the "DBNAME:" value or the whole name, cut before its ".").
+
+// Appends the bytes at the end of the file, creating it; true when all were
+// written, false when the file cannot be opened.
 bool LocalAppend(const char* name, const void* bytes, int32_t length);
+// Appends the node's serialized form without content files; always 0.
 int LocalAppendTree(const char* name, const XmlNode* node);
+// Size of the file, created empty when missing; 0 when it cannot be opened,
+// -1 when it is too large to count in 32 bits.
 int32_t LocalFileSize(const char* name);
+// Up to count bytes from offset (the file is created when missing); 0 at the
+// end, when the file cannot be opened, or when the read fails.
 int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t count);
 bool LocalDelete(const char* name);
