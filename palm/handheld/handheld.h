@@ -1,0 +1,69 @@
+// A simulated handheld: a folder holding one Palm database file per database
+// (".pdb" for records, ".prc" for resources) and the device profile
+// device.ini. Every change is written to a new file that is then renamed over
+// the old one, so a crash or a full disk never leaves a damaged database.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "palm/handheld/device_profile.h"
+#include "palm/handheld/palm_database.h"
+
+namespace palm {
+
+enum class HandheldError {
+  None,
+  NotFound,
+  AlreadyExists,
+  BadArgument,
+  Damaged,  // a database file that cannot be read as one
+  Storage,  // the file system refused a read or write
+  Full,     // the profile's memory size would be exceeded
+};
+
+// One database as the folder listing sees it. `db` holds the header fields
+// only (its records and resources are not kept); a damaged file has an
+// empty `db` and the reason in `damage`.
+struct DatabaseEntry {
+  std::string fileName;
+  uint64_t fileSize = 0;
+  size_t entryCount = 0;
+  PalmDatabase db;
+  std::string damage;
+};
+
+class Handheld {
+ public:
+  explicit Handheld(std::string folder);
+  const std::string& folder() const { return folder_; }
+
+  // Every database file, sorted by file name.
+  std::vector<DatabaseEntry> List() const;
+  HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error) const;
+  // Writes the database under its name, replacing any database of that name.
+  HandheldError Save(const PalmDatabase& db, std::string& error);
+  // As Save, but only when no database of that name exists.
+  HandheldError Create(const PalmDatabase& db, std::string& error);
+  HandheldError Remove(const std::string& name, std::string& error);
+  // Installs a PDB or PRC file; the name inside it decides the database, which
+  // is replaced when it exists. `name` receives that database name.
+  HandheldError Install(const std::string& path, std::string& name, std::string& error);
+
+  HandheldError ReadProfile(DeviceProfile& profile, std::string& error) const;
+  bool WriteProfile(const DeviceProfile& profile);
+  uint64_t UsedBytes() const;  // what the database files take
+  // The profile's memory size minus what the databases take (0 when full).
+  uint32_t FreeMemory() const;
+
+ private:
+  // Path of the file holding the database of that name, or "" when none.
+  std::string FindPath(const std::string& name) const;
+  HandheldError Write(const std::string& name, const std::string& bytes, bool resource, std::string& error);
+
+  std::string folder_;  // ends with '/'
+};
+
+const char* HandheldErrorName(HandheldError error);
+
+}  // namespace palm

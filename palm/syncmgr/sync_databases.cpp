@@ -1,0 +1,182 @@
+// Attaching the handheld, and the database calls: search, open, create,
+// close, delete, count and information.
+#include <algorithm>
+#include <cstring>
+
+#include "palm/handheld/palm_time.h"
+#include "palm/handheld/pdb_file.h"
+#include "palm/syncmgr/sync_state.h"
+#include "platform/files.h"
+
+using namespace palm;
+using namespace palm::syncmgr;
+
+namespace {
+
+void FillInfo(const PalmDatabase& db, size_t entryCount, SyncDbInfo* info) {
+  std::memset(info, 0, sizeof *info);
+  CopyText(info->name, sizeof info->name, db.name);
+  info->creator = db.creator;
+  info->type = db.type;
+  info->flags = db.attributes;
+  info->version = db.version;
+  info->recordCount = static_cast<uint16_t>(entryCount);
+  info->modNumber = db.modNumber;
+  info->createDate = db.created;
+  info->modifyDate = db.modified;
+  info->backupDate = db.backedUp;
+  info->totalBytes = static_cast<uint32_t>(std::min<uint64_t>(DatabaseFileSize(db), UINT32_MAX));
+}
+
+bool ValidName(const char* name) {
+  return name && std::memchr(name, '\0', SYNC_DB_NAME_SIZE) && IsValidDatabaseName(name);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t SyncAttachHandheld(const char* folder) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!folder || !platform::IsFolder(folder)) return SYNC_ERR_NOT_FOUND;
+  state.open = {};
+  state.search.clear();
+  state.handheld = std::make_unique<Handheld>(folder);
+  return SYNC_ERR_NONE;
+}
+
+void SyncDetachHandheld(void) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.open = {};
+  state.search.clear();
+  state.handheld.reset();
+}
+
+int32_t SyncFindDbByTypeCreator(SyncDbSearch* search, SyncDbInfo* info) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
+  if (!search || !info) return SYNC_ERR_BAD_ARGUMENT;
+  if (search->searchFlags & SYNC_SEARCH_NEW) {
+    state.search = state.handheld->List();
+    std::stable_sort(state.search.begin(), state.search.end(),
+                     [](const DatabaseEntry& a, const DatabaseEntry& b) { return a.db.name < b.db.name; });
+    search->position = 0;
+  }
+  // The handheld keeps every database in RAM on card 0.
+  if (!(search->optionFlags & SYNC_SEARCH_OPT_RAM) || search->cardNo != 0) return SYNC_ERR_NOT_FOUND;
+  while (search->position < state.search.size()) {
+    const DatabaseEntry& entry = state.search[search->position++];
+    if (!entry.damage.empty()) continue;
+    if (search->creator && entry.db.creator != search->creator) continue;
+    if (search->type && entry.db.type != search->type) continue;
+    FillInfo(entry.db, entry.entryCount, info);
+    info->totalBytes = static_cast<uint32_t>(std::min<uint64_t>(entry.fileSize, UINT32_MAX));
+    return SYNC_ERR_NONE;
+  }
+  return SYNC_ERR_NOT_FOUND;
+}
+
+int32_t SyncFindDbByName(uint16_t cardNo, const char* name, SyncDbInfo* info) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
+  if (!ValidName(name) || !info) return SYNC_ERR_BAD_ARGUMENT;
+  if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
+  PalmDatabase db;
+  std::string error;
+  const HandheldError result = state.handheld->Load(name, db, error);
+  if (result != HandheldError::None) return ToSyncError(result);
+  FillInfo(db, db.EntryCount(), info);
+  return SYNC_ERR_NONE;
+}
+
+int32_t SyncOpenDB(const char* name, uint16_t cardNo, SyncDbHandle* handle, uint8_t openMode) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
+  if (!ValidName(name) || !handle) return SYNC_ERR_BAD_ARGUMENT;
+  if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
+  if (const OpenDatabase* already = FindOpen(state, name)) {
+    if ((already->mode | openMode) & SYNC_MODE_EXCLUSIVE) return SYNC_ERR_BUSY;
+  }
+  auto slot = std::find_if(state.open.begin(), state.open.end(), [](const OpenDatabase& o) { return !o.inUse; });
+  if (slot == state.open.end()) return SYNC_ERR_TOO_MANY_OPEN;
+  PalmDatabase db;
+  std::string error;
+  const HandheldError result = state.handheld->Load(name, db, error);
+  if (result != HandheldError::None) return ToSyncError(result);
+  *slot = OpenDatabase{true, openMode, std::move(db)};
+  *handle = static_cast<SyncDbHandle>(slot - state.open.begin() + 1);
+  return SYNC_ERR_NONE;
+}
+
+int32_t SyncCreateDB(SyncCreateDbBlock* block) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
+  if (!block || !ValidName(block->name)) return SYNC_ERR_BAD_ARGUMENT;
+  if (block->cardNo != 0) return SYNC_ERR_NOT_FOUND;
+  auto slot = std::find_if(state.open.begin(), state.open.end(), [](const OpenDatabase& o) { return !o.inUse; });
+  if (slot == state.open.end()) return SYNC_ERR_TOO_MANY_OPEN;
+  PalmDatabase db;
+  db.name = block->name;
+  db.attributes = block->flags & ~SYNC_DB_OPEN;
+  db.version = block->version;
+  db.creator = block->creator;
+  db.type = block->type;
+  db.created = db.modified = PalmNow();
+  db.uniqueIdSeed = 1;
+  std::string error;
+  const HandheldError result = state.handheld->Create(db, error);
+  if (result != HandheldError::None) return ToSyncError(result);
+  *slot = OpenDatabase{true, SYNC_MODE_READ | SYNC_MODE_WRITE, std::move(db)};
+  block->dbHandle = static_cast<SyncDbHandle>(slot - state.open.begin() + 1);
+  return SYNC_ERR_NONE;
+}
+
+int32_t SyncCloseDB(SyncDbHandle handle) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  int32_t result;
+  OpenDatabase* open = Lookup(state, handle, &result);
+  if (open) *open = OpenDatabase{};
+  return result;
+}
+
+int32_t SyncDeleteDB(const char* name, uint16_t cardNo) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
+  if (!ValidName(name)) return SYNC_ERR_BAD_ARGUMENT;
+  if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
+  if (FindOpen(state, name)) return SYNC_ERR_BUSY;
+  std::string error;
+  return ToSyncError(state.handheld->Remove(name, error));
+}
+
+int32_t SyncGetDBRecordCount(SyncDbHandle handle, uint16_t* count) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  int32_t result;
+  const OpenDatabase* open = Lookup(state, handle, &result);
+  if (!open) return result;
+  if (!count) return SYNC_ERR_BAD_ARGUMENT;
+  *count = static_cast<uint16_t>(open->db.EntryCount());
+  return SYNC_ERR_NONE;
+}
+
+int32_t SyncReadOpenDbInfo(SyncDbHandle handle, SyncDbInfo* info) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  int32_t result;
+  const OpenDatabase* open = Lookup(state, handle, &result);
+  if (!open) return result;
+  if (!info) return SYNC_ERR_BAD_ARGUMENT;
+  FillInfo(open->db, open->db.EntryCount(), info);
+  return SYNC_ERR_NONE;
+}
+
+}  // extern "C"

@@ -1,0 +1,170 @@
+// Record and resource calls on open databases.
+#include <cstring>
+
+#include "palm/syncmgr/sync_state.h"
+
+using namespace palm;
+using namespace palm::syncmgr;
+
+namespace {
+
+// Copies an entry's bytes into the caller's buffer under the block rules:
+// a null buffer asks for the size only; a short buffer gets nothing.
+int32_t Deliver(const std::string& data, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
+  *size = static_cast<uint32_t>(data.size());
+  if (!buffer) return SYNC_ERR_NONE;
+  if (data.size() > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
+  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
+  return SYNC_ERR_NONE;
+}
+
+// The bytes a write call hands over, or an error.
+int32_t Incoming(const uint8_t* buffer, uint32_t size, std::string& data) {
+  if (size > kMaxEntrySize) return SYNC_ERR_TOO_LARGE;
+  if (size && !buffer) return SYNC_ERR_BAD_ARGUMENT;
+  data.assign(reinterpret_cast<const char*>(buffer), size);
+  return SYNC_ERR_NONE;
+}
+
+// The open database behind a block, checked for the right kind and, for
+// writes, for write mode.
+OpenDatabase* Target(SyncState& state, SyncDbHandle handle, bool resource, bool write, int32_t* result) {
+  OpenDatabase* open = Lookup(state, handle, result);
+  if (!open) return nullptr;
+  if (open->db.IsResource() != resource) {
+    *result = SYNC_ERR_WRONG_KIND;
+    return nullptr;
+  }
+  if (write && !(open->mode & SYNC_MODE_WRITE)) {
+    *result = SYNC_ERR_READ_ONLY;
+    return nullptr;
+  }
+  return open;
+}
+
+int32_t FillRecord(const PalmDatabase& db, size_t index, SyncRecordInfo* record) {
+  const PalmRecord& r = db.records[index];
+  record->recordIndex = static_cast<uint32_t>(index);
+  record->recordId = r.uniqueId;
+  record->attributes = r.attributes;
+  record->category = r.category;
+  return Deliver(r.data, record->buffer, record->bufferSize, &record->recordSize);
+}
+
+int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* resource) {
+  const PalmResource& r = db.resources[index];
+  resource->resourceIndex = static_cast<uint32_t>(index);
+  resource->resourceType = r.type;
+  resource->resourceId = r.id;
+  return Deliver(r.data, resource->buffer, resource->bufferSize, &resource->resourceSize);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t SyncReadRecordByIndex(SyncRecordInfo* record) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!record) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  const OpenDatabase* open = Target(state, record->dbHandle, false, false, &result);
+  if (!open) return result;
+  if (record->recordIndex >= open->db.records.size()) return SYNC_ERR_NOT_FOUND;
+  return FillRecord(open->db, record->recordIndex, record);
+}
+
+int32_t SyncReadRecordById(SyncRecordInfo* record) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!record) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  const OpenDatabase* open = Target(state, record->dbHandle, false, false, &result);
+  if (!open) return result;
+  const int index = FindRecordIndex(open->db, record->recordId);
+  if (index < 0) return SYNC_ERR_NOT_FOUND;
+  return FillRecord(open->db, static_cast<size_t>(index), record);
+}
+
+int32_t SyncWriteRecord(SyncRecordInfo* record) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!record) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  OpenDatabase* open = Target(state, record->dbHandle, false, true, &result);
+  if (!open) return result;
+  PalmRecord incoming;
+  if ((result = Incoming(record->buffer, record->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
+  incoming.attributes = record->attributes & 0xF0;
+  incoming.category = record->category & 0x0F;
+  PalmDatabase before = open->db;
+  if (record->recordId == 0) {
+    const uint32_t id = AddRecord(open->db, std::move(incoming));
+    if (id == 0) return SYNC_ERR_HANDHELD_FULL;
+    if ((result = Persist(state, *open, std::move(before))) != SYNC_ERR_NONE) return result;
+    record->recordId = id;
+    record->recordIndex = static_cast<uint32_t>(open->db.records.size() - 1);
+    return SYNC_ERR_NONE;
+  }
+  PalmRecord* existing = FindRecordById(open->db, record->recordId);
+  if (!existing) return SYNC_ERR_NOT_FOUND;
+  incoming.uniqueId = existing->uniqueId;
+  *existing = std::move(incoming);
+  MarkModified(open->db);
+  return Persist(state, *open, std::move(before));
+}
+
+int32_t SyncDeleteRecord(SyncRecordInfo* record) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!record) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  OpenDatabase* open = Target(state, record->dbHandle, false, true, &result);
+  if (!open) return result;
+  PalmDatabase before = open->db;
+  if (!DeleteRecordById(open->db, record->recordId)) return SYNC_ERR_NOT_FOUND;
+  return Persist(state, *open, std::move(before));
+}
+
+int32_t SyncReadResourceByIndex(SyncResourceInfo* resource) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  const OpenDatabase* open = Target(state, resource->dbHandle, true, false, &result);
+  if (!open) return result;
+  if (resource->resourceIndex >= open->db.resources.size()) return SYNC_ERR_NOT_FOUND;
+  return FillResource(open->db, resource->resourceIndex, resource);
+}
+
+int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  const OpenDatabase* open = Target(state, resource->dbHandle, true, false, &result);
+  if (!open) return result;
+  const auto& all = open->db.resources;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
+      return FillResource(open->db, i, resource);
+    }
+  }
+  return SYNC_ERR_NOT_FOUND;
+}
+
+int32_t SyncWriteResource(SyncResourceInfo* resource) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
+  int32_t result;
+  OpenDatabase* open = Target(state, resource->dbHandle, true, true, &result);
+  if (!open) return result;
+  PalmResource incoming{resource->resourceType, resource->resourceId, {}};
+  if ((result = Incoming(resource->buffer, resource->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
+  PalmDatabase before = open->db;
+  if (!PutResource(open->db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
+  return Persist(state, *open, std::move(before));
+}
+
+}  // extern "C"
