@@ -48,11 +48,15 @@ bool InitDesktop(const std::string& desktop, std::string& error) {
   return true;
 }
 
-bool IsValidUserName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxUserNameLength || name[0] == '.') return false;
+bool IsPlainFolderName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
+}
+
+bool IsValidUserName(const std::string& name) {
+  return name.size() <= kMaxUserNameLength && IsPlainFolderName(name);
 }
 
 bool ReadUsers(const std::string& desktop, std::vector<std::string>& users, std::string& error) {

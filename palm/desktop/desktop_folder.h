@@ -24,8 +24,10 @@ bool InitDesktop(const std::string& desktop, std::string& error);
 // True when the folder holds the marker that `palm init` writes.
 bool IsDesktop(const std::string& desktop);
 
-// A user name that can name a folder and a line: 1 to 999 bytes, no '/',
-// '\\', control characters, and not starting with '.'.
+// A name that can be one folder inside another and one line of a file:
+// not empty, no '/', '\\' or control characters, not starting with '.'.
+bool IsPlainFolderName(const std::string& name);
+// A plain folder name of at most 999 bytes.
 bool IsValidUserName(const std::string& name);
 bool ReadUsers(const std::string& desktop, std::vector<std::string>& users, std::string& error);
 bool HasUser(const std::string& desktop, const std::string& name);

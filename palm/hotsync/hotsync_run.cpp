@@ -1,0 +1,82 @@
+#include "palm/hotsync/hotsync_run.h"
+
+#include "palm/desktop/conduit_registry.h"
+#include "palm/desktop/desktop_folder.h"
+#include "palm/handheld/handheld.h"
+#include "palm/hotsync/conduit_runner.h"
+#include "palm/syncmgr/syncmgr.h"
+#include "platform/files.h"
+
+namespace palm {
+namespace {
+
+// Installs every queued file; an installed file leaves the queue, a file that
+// failed stays for the next HotSync.
+void InstallQueued(const std::string& desktop, const std::string& user, std::ostream& log,
+                   HotSyncOutcome& outcome) {
+  const std::string queue = InstallFolder(desktop, user);
+  Handheld handheld(HandheldFolder(desktop, user));
+  for (const std::string& file : platform::ListFolder(queue)) {
+    const std::string path = queue + file;
+    if (platform::IsFolder(path) || file.ends_with(".part")) continue;
+    std::string name;
+    std::string error;
+    if (handheld.Install(path, name, error) != HandheldError::None) {
+      log << "  " << file << ": not installed: " << error << "\n";
+      ++outcome.installFailures;
+      continue;
+    }
+    platform::FileDelete(path);
+    log << "  " << file << ": installed as \"" << name << "\"\n";
+    ++outcome.installed;
+  }
+}
+
+}  // namespace
+
+bool RunHotSync(const std::string& desktop, const std::string& user, std::ostream& log, HotSyncOutcome& outcome,
+                std::string& error) {
+  outcome = HotSyncOutcome{};
+  if (!IsDesktop(desktop)) {
+    error = "no Palm Desktop folder at " + desktop + " (create one with `palm init`)";
+    return false;
+  }
+  if (!HasUser(desktop, user)) {
+    error = "no HotSync user \"" + user + "\" in " + desktop + " (add one with `palm user add`)";
+    return false;
+  }
+  const std::string handheld = HandheldFolder(desktop, user);
+  if (!platform::IsFolder(handheld)) {
+    error = "the handheld folder " + handheld + " of user \"" + user + "\" is missing";
+    return false;
+  }
+  std::vector<ConduitEntry> conduits;
+  if (!ReadConduits(desktop, conduits, error)) return false;
+  if (SyncAttachHandheld(handheld.c_str()) != SYNC_ERR_NONE) {
+    error = "cannot attach the handheld " + handheld;
+    return false;
+  }
+
+  log << "HotSync started for \"" << user << "\"\n";
+  log << "Installing queued files\n";
+  InstallQueued(desktop, user, log, outcome);
+  log << "Running conduits\n";
+  for (const ConduitEntry& conduit : ConduitsInRunOrder(conduits)) {
+    log << "  " << conduit.creator << " " << conduit.library << " (priority " << conduit.priority << ")\n";
+    std::string failure;
+    ++outcome.conduitsRun;
+    if (RunConduit(desktop, user, conduit, log, failure)) {
+      log << "    OK\n";
+    } else {
+      log << "    FAILED: " << failure << "\n";
+      ++outcome.conduitFailures;
+    }
+  }
+  SyncDetachHandheld();
+  log << "HotSync " << (outcome.ok() ? "completed" : "completed with errors") << ": " << outcome.installed
+      << " installed, " << outcome.installFailures << " not installed, " << outcome.conduitsRun
+      << " conduits run, " << outcome.conduitFailures << " failed\n";
+  return true;
+}
+
+}  // namespace palm
