@@ -57,6 +57,14 @@ inline uint32_t DecodeGroup(const unsigned char* in) {
   return kSlots[0][in[0]] | kSlots[1][in[1]] | kSlots[2][in[2]] | kSlots[3][in[3]];
 }
 
+// Eight input bytes, first byte highest, whatever the machine's byte order.
+inline uint64_t LoadBigEndian(const unsigned char* in) {
+  uint64_t word;
+  std::memcpy(&word, in, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
 inline void EncodeGroup(uint32_t group, char* out) {
   std::memcpy(out, kPairs[group >> 12].data(), 2);
   std::memcpy(out + 2, kPairs[group & 0xfff].data(), 2);
@@ -74,13 +82,19 @@ int Base64Encode(const unsigned char* data, int32_t length, char** text, int32_t
   char* out = static_cast<char*>(MemAlloc(static_cast<int32_t>(size)));
   if (out == nullptr) return -1;
 
-  const int32_t whole = length / 3;
   const unsigned char* in = data;
+  const unsigned char* const wholeEnd = data + length / 3 * 3;
   char* cursor = out;
-  for (int32_t group = 0; group < whole; ++group, in += 3, cursor += 4) {
+  // Two groups from one 8-byte load while 8 bytes remain, then one at a time.
+  for (; wholeEnd - in >= 8; in += 6, cursor += 8) {
+    const uint64_t word = LoadBigEndian(in);
+    EncodeGroup(static_cast<uint32_t>(word >> 40), cursor);
+    EncodeGroup(static_cast<uint32_t>(word >> 16) & 0xffffff, cursor + 4);
+  }
+  for (; in < wholeEnd; in += 3, cursor += 4) {
     EncodeGroup((uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2], cursor);
   }
-  switch (length - whole * 3) {
+  switch (length % 3) {
     case 1:
       EncodeGroup(uint32_t{in[0]} << 16, cursor);
       cursor[2] = cursor[3] = '=';
