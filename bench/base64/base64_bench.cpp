@@ -1,0 +1,117 @@
+// Base64 encode and decode of 64 MiB: Base64Encode/Base64Decode against
+// OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock on the same data. The plug-in's
+// coder allocates its result on every call, so OpenSSL is measured both into
+// a buffer allocated once and into one allocated per call.
+//
+// Every fresh 64 MiB result costs page faults, whoever fills it. With
+// --reuse-heap the allocator keeps freed memory, so the figures compare the
+// coders alone.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "text/text.h"
+#include "xml/memory.h"
+
+namespace {
+
+constexpr int32_t kSize = 64 << 20;
+
+const std::vector<unsigned char>& Data() {
+  static const std::vector<unsigned char> data = [] {
+    std::vector<unsigned char> bytes(kSize);
+    std::mt19937 random(1904);
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+    return bytes;
+  }();
+  return data;
+}
+
+const std::vector<char>& Text() {
+  static const std::vector<char> text = [] {
+    std::vector<char> encoded(static_cast<size_t>(kSize) / 3 * 4 + 8);
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), Data().data(), kSize);
+    encoded.resize(static_cast<size_t>(length));
+    return encoded;
+  }();
+  return text;
+}
+
+void EncodeSyncAgent(benchmark::State& state) {
+  for (auto _ : state) {
+    char* text = nullptr;
+    int32_t length = 0;
+    Base64Encode(Data().data(), kSize, &text, &length);
+    benchmark::DoNotOptimize(text);
+    MemFree(text);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void EncodeOpenSsl(benchmark::State& state) {
+  const bool allocate = state.range(0) != 0;
+  std::vector<unsigned char> kept(static_cast<size_t>(kSize) / 3 * 4 + 8);
+  for (auto _ : state) {
+    unsigned char* out = allocate ? static_cast<unsigned char*>(std::malloc(kept.size())) : kept.data();
+    benchmark::DoNotOptimize(EVP_EncodeBlock(out, Data().data(), kSize));
+    benchmark::ClobberMemory();
+    if (allocate) std::free(out);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void DecodeSyncAgent(benchmark::State& state) {
+  const int32_t length = static_cast<int32_t>(Text().size());
+  for (auto _ : state) {
+    unsigned char* data = nullptr;
+    int32_t dataLength = 0;
+    Base64Decode(Text().data(), length, &data, &dataLength);
+    benchmark::DoNotOptimize(data);
+    MemFree(data);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void DecodeOpenSsl(benchmark::State& state) {
+  const bool allocate = state.range(0) != 0;
+  const int length = static_cast<int>(Text().size());
+  const auto* text = reinterpret_cast<const unsigned char*>(Text().data());
+  std::vector<unsigned char> kept(static_cast<size_t>(kSize) + 8);
+  for (auto _ : state) {
+    unsigned char* out = allocate ? static_cast<unsigned char*>(std::malloc(kept.size())) : kept.data();
+    benchmark::DoNotOptimize(EVP_DecodeBlock(out, text, length));
+    benchmark::ClobberMemory();
+    if (allocate) std::free(out);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+}  // namespace
+
+BENCHMARK(EncodeSyncAgent)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeOpenSsl)->ArgName("allocate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeSyncAgent)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeOpenSsl)->ArgName("allocate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--reuse-heap") == 0) {
+      mallopt(M_MMAP_THRESHOLD, 1 << 30);
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
