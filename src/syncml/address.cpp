@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "syncml/address.h"
-#include "syncml/address_view.h"
+#include "syncml/address_span.h"
 #include "text/text.h"
 #include "xml/memory.h"
 

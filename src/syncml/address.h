@@ -35,7 +35,7 @@ static_assert(offsetof(ItemAddress, firstRecord) == 168);
 static_assert(offsetof(ItemAddress, lastRecord) == 172);
 
 // Record addresses are built in a buffer of this size; with every field held
-// to its limit the longest address takes 163 bytes.
+// to its limit the longest address is 164 characters.
 constexpr size_t kItemAddressBufferSize = 250;
 // "name.suffix" of a record address: name and suffix together at most 33.
 constexpr size_t kJoinedNameBufferSize = 35;
