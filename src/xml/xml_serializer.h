@@ -7,9 +7,13 @@
 // Tags are built in a 200-byte work buffer: at most 199 characters.
 constexpr int kXmlTagBufferSize = 200;
 
-// New heap strings (release with MemFree); null when the tag would not fit
-// the work buffer or memory ran out.
+// New heap strings (release with MemFree); null for a holder node, when the
+// tag would not fit the work buffer, or when memory ran out.
 char* XmlStartTag(const XmlElement* element);
 char* XmlEndTag(const XmlElement* element);
-// Bytes of the full serialized subtree, content files included.
+
+// Bytes of the full serialized subtree, content files included. A node that
+// has no name or whose tags would not fit the work buffer is not written, and
+// counts 0 together with everything below it. -1 when the form would not fit
+// a signed 32-bit count.
 int32_t XmlEncodedLength(const XmlNode* node);
