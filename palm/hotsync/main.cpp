@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string desktop;
   bool missing = false;
-  palm::TakeOption(args, "--desktop", desktop, missing);
+  while (palm::TakeOption(args, "--desktop", desktop, missing)) {
+  }  // the last one given counts
   if (missing) return palm::UsageError("help", "--desktop needs a folder");
   for (auto it = args.begin(); it != args.end();) {
     if (*it == "--yes") {

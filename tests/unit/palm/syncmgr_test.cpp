@@ -1,0 +1,284 @@
+// The Sync Manager library against a real handheld folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "palm/handheld/handheld.h"
+#include "palm/syncmgr/syncmgr.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr uint32_t kCVan = 0x4356616E;  // 'CVan'
+constexpr uint32_t kData = 0x64617461;  // 'data'
+
+// Each test gets a handheld with two databases of creator 'CVt1' and is
+// attached to it.
+class SyncManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    palm::Handheld handheld(folder.path());
+    std::string error;
+    ASSERT_EQ(handheld.Save(palm_test::SampleRecordDatabase("Records"), error), palm::HandheldError::None);
+    ASSERT_EQ(handheld.Save(palm_test::SampleResourceDatabase("Resources"), error), palm::HandheldError::None);
+    ASSERT_EQ(SyncAttachHandheld(folder.path().c_str()), SYNC_ERR_NONE);
+  }
+  void TearDown() override { SyncDetachHandheld(); }
+
+  // Every database name a search finds, in order.
+  std::vector<std::string> Search(uint32_t creator, uint32_t type) {
+    std::vector<std::string> names;
+    SyncDbSearch search{};
+    search.optionFlags = SYNC_SEARCH_OPT_RAM | SYNC_SEARCH_OPT_ROM;
+    search.searchFlags = SYNC_SEARCH_NEW;
+    search.creator = creator;
+    search.type = type;
+    SyncDbInfo info;
+    while (SyncFindDbByTypeCreator(&search, &info) == SYNC_ERR_NONE) {
+      names.push_back(info.name);
+      search.searchFlags = 0;
+    }
+    return names;
+  }
+
+  palm_test::TempFolder folder;
+};
+
+TEST_F(SyncManager, SearchesByCreatorAndType) {
+  const uint32_t cvt1 = 0x43567431, appl = 0x6170706C;
+  EXPECT_EQ(Search(0, 0), (std::vector<std::string>{"Records", "Resources"}));
+  EXPECT_EQ(Search(cvt1, 0), (std::vector<std::string>{"Records", "Resources"}));
+  EXPECT_EQ(Search(cvt1, appl), std::vector<std::string>{"Resources"});
+  EXPECT_EQ(Search(kCVan, 0), std::vector<std::string>{});
+
+  SyncDbSearch search{};
+  search.optionFlags = 0xC0;
+  search.searchFlags = SYNC_SEARCH_NEW;
+  search.type = appl;
+  SyncDbInfo info;
+  ASSERT_EQ(SyncFindDbByTypeCreator(&search, &info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.cardNo, 0);
+  EXPECT_EQ(info.recordCount, 2);
+  EXPECT_EQ(info.flags & SYNC_DB_RESOURCE, SYNC_DB_RESOURCE);
+  EXPECT_EQ(info.version, 7);
+  EXPECT_EQ(info.createDate, 3850070400u);
+  search.searchFlags = 0;
+  EXPECT_EQ(SyncFindDbByTypeCreator(&search, &info), SYNC_ERR_NOT_FOUND) << "the end of the search";
+  search.searchFlags = SYNC_SEARCH_NEW;
+  EXPECT_EQ(SyncFindDbByTypeCreator(&search, &info), SYNC_ERR_NONE) << "a new search starts over";
+}
+
+// The registration conduit's road: find or create 'cvane-prefs', read by
+// index, replace in place, add new, and find it again at the next HotSync.
+TEST_F(SyncManager, CreateReadAndWriteRecords) {
+  SyncCreateDbBlock create{};
+  create.creator = kCVan;
+  create.type = kData;
+  create.version = 1;
+  std::strcpy(create.name, "cvane-prefs");
+  ASSERT_EQ(SyncCreateDB(&create), SYNC_ERR_NONE);
+  EXPECT_EQ(SyncCreateDB(&create), SYNC_ERR_ALREADY_EXISTS);
+  const SyncDbHandle handle = create.dbHandle;
+  uint16_t count = 99;
+  ASSERT_EQ(SyncGetDBRecordCount(handle, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 0);
+
+  uint8_t record[398] = {};
+  record[5] = 80;  // serverPort, big-endian
+  SyncRecordInfo info{};
+  info.dbHandle = handle;
+  info.bufferSize = sizeof record;
+  info.buffer = record;
+  ASSERT_EQ(SyncWriteRecord(&info), SYNC_ERR_NONE);
+  const uint32_t firstId = info.recordId;
+  EXPECT_NE(firstId, 0u);
+  info.recordId = 0;
+  ASSERT_EQ(SyncWriteRecord(&info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.recordId, firstId + 1);
+  ASSERT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+  EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_BAD_HANDLE);
+
+  // The next HotSync: search, open with mode 0xE0, read by index, replace.
+  SyncDbSearch search{0xC0, SYNC_SEARCH_NEW, 0, kCVan, 0, 0};
+  SyncDbInfo dbInfo;
+  ASSERT_EQ(SyncFindDbByTypeCreator(&search, &dbInfo), SYNC_ERR_NONE);
+  EXPECT_STREQ(dbInfo.name, "cvane-prefs");
+  SyncDbHandle opened = 0;
+  ASSERT_EQ(SyncOpenDB(dbInfo.name, dbInfo.cardNo, &opened, 0xE0), SYNC_ERR_NONE);
+  EXPECT_EQ(SyncOpenDB("cvane-prefs", 0, &opened, SYNC_MODE_READ), SYNC_ERR_BUSY) << "opened exclusively";
+  uint8_t buffer[398];
+  std::memset(buffer, 0xAA, sizeof buffer);
+  SyncRecordInfo read{};
+  read.dbHandle = opened;
+  read.recordIndex = 1;
+  read.bufferSize = sizeof buffer;
+  read.buffer = buffer;
+  ASSERT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NONE);
+  EXPECT_EQ(read.recordId, firstId + 1);
+  EXPECT_EQ(read.recordSize, 398u);
+  EXPECT_EQ(read.bufferSize, 398u) << "left as the caller set it";
+  EXPECT_EQ(SyncHHToHostWord(*reinterpret_cast<uint16_t*>(buffer + 4)), 80);
+  buffer[5] = 81;
+  ASSERT_EQ(SyncWriteRecord(&read), SYNC_ERR_NONE);
+  EXPECT_EQ(read.recordId, firstId + 1) << "written in place";
+  read.recordIndex = 2;
+  EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NOT_FOUND);
+  ASSERT_EQ(SyncCloseDB(opened), SYNC_ERR_NONE);
+
+  // What reached the file.
+  palm::Handheld handheld(folder.path());
+  palm::PalmDatabase db;
+  std::string error;
+  ASSERT_EQ(handheld.Load("cvane-prefs", db, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(db.records.size(), 2u);
+  EXPECT_EQ(db.records[1].data[5], 81);
+  EXPECT_EQ(db.records[0].data[5], 80);
+  EXPECT_EQ(db.creator, kCVan);
+  EXPECT_EQ(db.version, 1);
+}
+
+TEST_F(SyncManager, RecordsByUniqueId) {
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  SyncRecordInfo info{};
+  info.dbHandle = handle;
+  info.recordId = 0x2ff;
+  ASSERT_EQ(SyncReadRecordById(&info), SYNC_ERR_NONE) << "a null buffer asks for the size";
+  EXPECT_EQ(info.recordSize, 10u);
+  EXPECT_EQ(info.recordIndex, 2u);
+  EXPECT_EQ(info.category, 15);
+  EXPECT_EQ(info.attributes, SYNC_REC_SECRET);
+  uint8_t small[4];
+  info.buffer = small;
+  info.bufferSize = sizeof small;
+  EXPECT_EQ(SyncReadRecordById(&info), SYNC_ERR_BUFFER_TOO_SMALL);
+
+  ASSERT_EQ(SyncDeleteRecord(&info), SYNC_ERR_NONE);
+  EXPECT_EQ(SyncReadRecordById(&info), SYNC_ERR_NOT_FOUND);
+  EXPECT_EQ(SyncDeleteRecord(&info), SYNC_ERR_NOT_FOUND);
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_NOT_FOUND) << "replacing a record that is gone";
+  uint16_t count = 0;
+  ASSERT_EQ(SyncGetDBRecordCount(handle, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+}
+
+TEST_F(SyncManager, RefusesWhatTheModeOrKindForbids) {
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NONE);
+  uint8_t byte = 1;
+  SyncRecordInfo info{};
+  info.dbHandle = handle;
+  info.buffer = &byte;
+  info.bufferSize = 1;
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_READ_ONLY);
+  std::vector<uint8_t> huge(0x10000);
+  SyncDbHandle writable = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &writable, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  info.dbHandle = writable;
+  info.buffer = huge.data();
+  info.bufferSize = static_cast<uint32_t>(huge.size());
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_TOO_LARGE);
+  info.buffer = nullptr;
+  info.bufferSize = 4;
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_BAD_ARGUMENT);
+
+  SyncDbHandle resources = 0;
+  ASSERT_EQ(SyncOpenDB("Resources", 0, &resources, SYNC_MODE_READ), SYNC_ERR_NONE);
+  info.dbHandle = resources;
+  EXPECT_EQ(SyncReadRecordByIndex(&info), SYNC_ERR_WRONG_KIND);
+  EXPECT_EQ(SyncDeleteDB("Records", 0), SYNC_ERR_BUSY) << "open databases stay";
+  for (SyncDbHandle h : {handle, writable, resources}) EXPECT_EQ(SyncCloseDB(h), SYNC_ERR_NONE);
+
+  EXPECT_EQ(SyncOpenDB("Missing", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NOT_FOUND);
+  EXPECT_EQ(SyncOpenDB("Records", 1, &handle, SYNC_MODE_READ), SYNC_ERR_NOT_FOUND) << "only card 0";
+  char unterminated[SYNC_DB_NAME_SIZE];
+  std::memset(unterminated, 'x', sizeof unterminated);
+  SyncCreateDbBlock create{};
+  std::memcpy(create.name, unterminated, sizeof create.name);
+  EXPECT_EQ(SyncCreateDB(&create), SYNC_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(SyncDeleteDB("Records", 0), SYNC_ERR_NONE);
+  EXPECT_EQ(SyncDeleteDB("Records", 0), SYNC_ERR_NOT_FOUND);
+}
+
+TEST_F(SyncManager, ResourcesByIndexAndType) {
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Resources", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  uint8_t buffer[16] = {};
+  SyncResourceInfo info{};
+  info.dbHandle = handle;
+  info.resourceIndex = 1;
+  info.buffer = buffer;
+  info.bufferSize = sizeof buffer;
+  ASSERT_EQ(SyncReadResourceByIndex(&info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.resourceType, 0x636F6465u);  // 'code'
+  EXPECT_EQ(info.resourceId, 1);
+  EXPECT_EQ(info.resourceSize, 2u);
+  const uint8_t text[] = "new";
+  info.buffer = const_cast<uint8_t*>(text);
+  info.bufferSize = 3;
+  info.resourceId = 2;
+  ASSERT_EQ(SyncWriteResource(&info), SYNC_ERR_NONE);
+  info.buffer = buffer;
+  info.bufferSize = sizeof buffer;
+  ASSERT_EQ(SyncReadResourceByType(&info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.resourceIndex, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "new");
+  uint16_t count = 0;
+  ASSERT_EQ(SyncGetDBRecordCount(handle, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+}
+
+TEST_F(SyncManager, InstallDeviceInfoAndFreeMemory) {
+  palm_test::TempFolder source;
+  palm::Handheld other(source.path());
+  std::string error;
+  ASSERT_EQ(other.Save(palm_test::SampleRecordDatabase("Installed"), error), palm::HandheldError::None);
+  ASSERT_EQ(SyncInstallDatabaseFile((source.path() + "Installed.pdb").c_str()), SYNC_ERR_NONE);
+  SyncDbInfo info;
+  ASSERT_EQ(SyncFindDbByName(0, "Installed", &info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.recordCount, 3);
+  EXPECT_EQ(info.modifyDate, 3850070500u);
+  palm_test::WriteFile(source.path() + "bad.pdb", "short");
+  EXPECT_EQ(SyncInstallDatabaseFile((source.path() + "bad.pdb").c_str()), SYNC_ERR_DAMAGED);
+
+  palm::DeviceProfile profile;
+  profile.deviceId = std::string(100, 'D');  // longer than the field: cut, terminated
+  profile.memorySize = 100000;
+  ASSERT_TRUE(palm::Handheld(folder.path()).WriteProfile(profile));
+  SyncDeviceInfo device;
+  ASSERT_EQ(SyncReadDeviceInfo(&device), SYNC_ERR_NONE);
+  EXPECT_EQ(std::string(device.deviceId), std::string(sizeof device.deviceId - 1, 'D'));
+  EXPECT_STREQ(device.osName, "Palm OS");
+  EXPECT_EQ(device.memorySize, 100000u);
+  uint32_t free = 0;
+  ASSERT_EQ(SyncGetFreeMemory(&free), SYNC_ERR_NONE);
+  EXPECT_EQ(free, 100000u - palm::Handheld(folder.path()).UsedBytes());
+  EXPECT_EQ(device.freeMemory, free);
+}
+
+TEST(SyncManagerDetached, AnswersNotAttachedAndConvertsByteOrder) {
+  SyncDetachHandheld();
+  SyncDbHandle handle;
+  uint16_t count;
+  EXPECT_EQ(SyncOpenDB("x", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NOT_ATTACHED);
+  EXPECT_EQ(SyncGetDBRecordCount(1, &count), SYNC_ERR_NOT_ATTACHED);
+  EXPECT_EQ(SyncAttachHandheld("/nonexistent/handheld"), SYNC_ERR_NOT_FOUND);
+
+  const uint8_t bigEndian[4] = {0x12, 0x34, 0x56, 0x78};
+  uint16_t word;
+  uint32_t dword;
+  std::memcpy(&word, bigEndian, 2);
+  std::memcpy(&dword, bigEndian, 4);
+  EXPECT_EQ(SyncHHToHostWord(word), 0x1234);
+  EXPECT_EQ(SyncHHToHostDWord(dword), 0x12345678u);
+  const uint16_t back = SyncHostToHHWord(0x1234);
+  const uint32_t backDword = SyncHostToHHDWord(0x12345678);
+  EXPECT_EQ(std::memcmp(&back, bigEndian, 2), 0);
+  EXPECT_EQ(std::memcmp(&backDword, bigEndian, 4), 0);
+}
+
+}  // namespace
