@@ -1,0 +1,104 @@
+// Running and ending a session: the outcome written into the targets, the
+// host told, the window closed and the session's texts released.
+#include "plugin/feature.h"
+#include "plugin/host_services.h"
+#include "plugin/sync_target.h"
+#include "session/engine.h"
+#include "session/session_api.h"
+#include "session/status_window.h"
+#include "session/sync_session.h"
+#include "store/local_files.h"
+#include "xml/memory.h"
+
+namespace {
+
+bool Failed(uint8_t state) {
+  return state == kStateUnknownError || state == kStateAborted || state == kStateNoConnection ||
+         state == kStateNotAuthenticated;
+}
+
+void FreeText(char** text) {
+  MemFree(*text);
+  *text = nullptr;
+}
+
+void FreeTarget(SyncTarget* target) {
+  MemFree(target->databaseName);
+  MemFree(target->applicationId);
+  MemFree(target);
+}
+
+}  // namespace
+
+void RunSession(int32_t /*number*/, int32_t* outcome, uint32_t /*reserved*/) {
+  SyncSession* session = SessionSlot();
+  int32_t result = -1;
+  if (Failed(session->state)) {
+    CloseStatusWindow(session);
+    result = session->state;
+  } else {
+    RunExchange(session);
+    FinishSession(session);
+    if (session->state == kStateComplete) result = 0;
+  }
+  if (outcome != nullptr) *outcome = result;
+}
+
+void FinishSession(SyncSession* session) {
+  const bool abandoned = session->state == kStateAborted || session->state == kStateUnknownError;
+  HostServices* host = CurrentHost();
+  if (!abandoned && host != nullptr) host->SyncFinished();
+  for (SyncTarget* target = session->targets; target != nullptr; target = target->next) {
+    target->completed = abandoned ? 0 : 1;
+    target->finalState = session->state;
+    if (target->syncMode >= 100 && target->syncMode <= 110) target->syncMode = target->syncMode + 100;
+  }
+  PruneTargets(session);
+  UpdateStatus(session);
+  if (session->statusWindow != 0) CloseStatusWindow(session);
+}
+
+void CloseStatusWindow(SyncSession* session) {
+  RequestStatusWindowClose(session->statusWindow);
+  session->statusWindow = 0;
+  AwaitStatusThreadEnd();
+}
+
+// Entries the session put in front of the list are its own; the host's
+// entries are never unlinked or freed. (The record is packed: links are
+// read and written by value, never through their address.)
+void PruneTargets(SyncSession* session) {
+  SyncTarget* previous = nullptr;
+  SyncTarget* target = session->targets;
+  while (target != nullptr) {
+    SyncTarget* next = target->next;
+    if (target->sessionOwned == 1) {
+      if (previous == nullptr) session->targets = next;
+      else previous->next = next;
+      FreeTarget(target);
+    } else {
+      previous = target;
+    }
+    target = next;
+  }
+}
+
+void CloseSession(int32_t /*number*/, void* /*reserved*/, int32_t* outcome) {
+  SyncSession* session = SessionSlot();
+  FreeText(&session->authType);
+  FreeText(&session->connection.accept);
+  FreeText(&session->connection.acceptLanguage);
+  FreeText(&session->connection.contentType);
+  FreeText(&session->password);
+  FreeText(&session->userName);
+  FreeText(&session->connection.requestTarget);
+  FreeText(&session->itemFormat);
+  FreeText(&session->itemType);
+  FreeText(&session->connection.url);
+  if (outcome != nullptr) *outcome = 0;
+}
+
+int32_t ResetSession(int32_t /*number*/, int32_t* /*flags*/) {
+  LocalDelete(kStatusMapFile);
+  return 0;
+}

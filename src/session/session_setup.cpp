@@ -1,0 +1,100 @@
+// Setting a session up: the context filled from the preferences, the status
+// window opened, the connection made and the first package sent.
+#include <cstring>
+
+#include "net/http_connection.h"
+#include "plugin/sync_target.h"
+#include "session/auth.h"
+#include "session/engine.h"
+#include "session/session_api.h"
+#include "session/status_window.h"
+#include "session/sync_session.h"
+#include "syncml/composer.h"
+#include "syncml/dispatcher.h"
+#include "text/text.h"
+#include "xml/memory.h"
+#include "xml/xml_serializer.h"
+
+namespace {
+
+// Used when the preferences name no server.
+constexpr const char* kDefaultServerHost = "sync.corvane.com";
+constexpr uint16_t kDefaultPort = 80;
+constexpr uint8_t kDefaultSyncMode = 200;
+constexpr uint8_t kAlertRefreshFromServer = 205;
+
+char* ServerUrl(const char* address) {
+  if (std::strstr(address, "http:") != nullptr) return TextDuplicate(address);
+  return TextJoin("http://", address);
+}
+
+void FillSession(SyncSession* session, const char* serverAddress, int16_t serverPort, const char* userName,
+                 const char* password, SyncTarget* first) {
+  session->userName = TextDuplicate(userName);
+  session->password = TextDuplicate(password);
+  session->connection.url = ServerUrl(serverAddress);
+  session->syncMode = kDefaultSyncMode;
+  session->targets = first;
+  session->connection.port = serverPort == 0 ? kDefaultPort : static_cast<uint16_t>(serverPort);
+  session->connection.acceptLanguage = TextDuplicate("en-us");
+  session->connection.contentType = TextDuplicate("application/vnd.syncml+xml");
+  session->connection.accept = TextDuplicate("application/vnd.syncml+xml");
+  session->authType = TextDuplicate(kAuthClear);
+  session->reader.deliver = DispatchElementEvent;
+}
+
+// A failure during set-up: shown, handed to the host, and the state returned.
+uint8_t FailSetup(SyncSession* session, uint8_t state) {
+  session->state = state;
+  session->displayState = state;
+  UpdateStatus(session);
+  return state;
+}
+
+bool Connect(SyncSession* session) {
+  return HttpConnect(&session->connection) == 0 || HttpConnect(&session->connection) == 0;
+}
+
+}  // namespace
+
+int16_t OpenSession(int32_t /*number*/) {
+  SessionSlot();
+  return 0;
+}
+
+void ConfigureSession(int32_t number, const char* serverAddress, int16_t serverPort, const char* userName,
+                      const char* password, SyncTarget* first) {
+  OpenSession(number);
+  SyncSession* session = SessionSlot();
+  if (serverAddress == nullptr || *serverAddress == '\0') serverAddress = kDefaultServerHost;
+  if (userName == nullptr || password == nullptr || first == nullptr) return;
+  ReleaseSessionLeftovers(session);
+  std::memset(static_cast<void*>(session), 0, sizeof *session);
+  if (HttpStartup() == 0) {
+    FillSession(session, serverAddress, serverPort, userName, password, first);
+    StartSession(session);
+  }
+  for (SyncTarget* target = session->targets; target != nullptr; target = target->next)
+    target->finalState = session->state;
+}
+
+uint8_t StartSession(SyncSession* session) {
+  for (SyncTarget* target = session->targets; target != nullptr; target = target->next)
+    if (target->syncMode == 0) target->syncMode = kAlertRefreshFromServer;
+  OpenStatusWindow(session);
+  ClearCancelFlag();
+  if (!Connect(session)) return FailSetup(session, kStateNoConnection);
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+  session->displayState = kDisplaySending;
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+  session->sessionId = SessionTimeStamp();
+  session->outgoing = ComposeInitialPackage(session);
+  session->connection.contentLength = XmlEncodedLength(session->outgoing);
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+  SendTree(session->outgoing, session);
+  XmlFreeTree(session->outgoing);
+  session->outgoing = nullptr;
+  if (session->bytesSent != session->connection.contentLength) return FailSetup(session, kStateNoConnection);
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+  return session->state;
+}

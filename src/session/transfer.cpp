@@ -1,0 +1,108 @@
+// Moving bytes: a message tree streamed into the connection (content files
+// inserted in place), and a reply read in pieces and fed to the parser.
+#include <cstring>
+
+#include "net/http_connection.h"
+#include "plugin/feature.h"
+#include "plugin/host_services.h"
+#include "session/engine.h"
+#include "session/sync_session.h"
+#include "store/local_files.h"
+#include "xml/memory.h"
+#include "xml/xml_parser.h"
+#include "xml/xml_serializer.h"
+
+namespace {
+
+constexpr int32_t kReceiveBufferSize = 4096;
+constexpr int32_t kFilePieceSize = 4096;
+constexpr uint32_t kFreeMemoryFloor = 65536;
+
+int32_t SaturatingAdd(int32_t total, int32_t count) {
+  return total > INT32_MAX - count ? INT32_MAX : total + count;
+}
+
+int32_t Write(SyncSession* session, const void* bytes, int32_t length) {
+  const int32_t written = HttpWrite(&session->connection, bytes, length);
+  return written > 0 ? written : 0;
+}
+
+void WriteText(SyncSession* session, char* text) {
+  if (text == nullptr) return;
+  session->bytesSent = SaturatingAdd(session->bytesSent, Write(session, text, static_cast<int32_t>(std::strlen(text))));
+}
+
+void WriteOwnedText(SyncSession* session, char* text) {
+  WriteText(session, text);
+  MemFree(text);
+}
+
+bool HandheldLowOnMemory() {
+  HostServices* host = CurrentHost();
+  return host == nullptr || host->GetFreeMemory() < kFreeMemoryFloor;
+}
+
+}  // namespace
+
+int SendTree(XmlNode* node, SyncSession* session) {
+  WriteOwnedText(session, XmlStartTag(node->element));
+  WriteText(session, node->element->value);
+  UpdateStatus(session);
+  for (XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+    SendTree(child, session);
+  }
+  if (node->contentFile != nullptr)
+    session->bytesSent = SaturatingAdd(session->bytesSent, SendFileContent(node->contentFile, session));
+  WriteOwnedText(session, XmlEndTag(node->element));
+  return UpdateStatus(session);
+}
+
+int32_t SendFileContent(const char* contentFile, SyncSession* session) {
+  if (contentFile == nullptr) return 0;
+  char* piece = static_cast<char*>(MemAlloc(kFilePieceSize));
+  if (piece == nullptr) return 0;
+  int32_t total = 0;
+  int32_t offset = 0;
+  for (;;) {
+    const int32_t count = LocalReadAt(contentFile, offset, piece, kFilePieceSize);
+    if (count <= 0) break;
+    total = SaturatingAdd(total, Write(session, piece, count));
+    if (count > INT32_MAX - offset) break;
+    offset += count;
+  }
+  MemFree(piece);
+  LocalDelete(contentFile);
+  return total;
+}
+
+XmlNode* ReceiveReply(SyncSession* session) {
+  char* buffer = static_cast<char*>(MemAlloc(kReceiveBufferSize));
+  if (buffer == nullptr) return nullptr;
+  std::memset(buffer, 0, kReceiveBufferSize);
+  session->bytesReceived = 0;
+  session->replyRejected = 0;
+  session->displayState = kStateReceiving;
+  session->state = kStateReceiving;
+  int32_t count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
+  while (count > 0) {
+    session->bytesReceived = SaturatingAdd(session->bytesReceived, count);
+    const int parsed = XmlParseChunk(buffer, static_cast<uint32_t>(count), &session->reader, session);
+    if (session->replyRejected) XmlReleaseParser(&session->reader);
+    if (parsed == -1 || session->replyRejected || UpdateStatus(session) == kStateAborted) break;
+    if (session->bytesReceived >= session->connection.contentLength && !session->connection.chunked) break;
+    std::memset(buffer, 0, kReceiveBufferSize);
+    if (HandheldLowOnMemory()) {
+      session->state = kStateLowMemory;
+      session->displayState = kStateLowMemory;
+      UpdateStatus(session);
+      break;
+    }
+    count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
+  }
+  MemFree(buffer);
+  if (session->bytesReceived > 0) return session->responseRoot;
+  session->state = kStateNoConnection;
+  UpdateStatus(session);
+  return nullptr;
+}

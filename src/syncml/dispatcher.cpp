@@ -1,0 +1,73 @@
+// Routing of element events with the element-context stack. A tracked
+// element's own events and every event inside it go to its handler.
+#include "syncml/dispatcher.h"
+
+#include "session/sync_session.h"
+#include "text/text.h"
+
+namespace {
+
+using ElementHandler = void (*)(const ElementEvent&);
+
+void HandleExecAsFinal(const ElementEvent& event) { HandleFinal(event); }
+
+struct TrackedElement {
+  const char* name;
+  int32_t code;
+  ElementHandler handler;  // null: the element is tracked but handled by nobody yet
+};
+
+// The server's data commands are tracked so that their content does not
+// reach an enclosing handler; their handlers come with the data exchange.
+constexpr TrackedElement kTracked[] = {
+    {"SyncHdr", 1, HandleHeader}, {"Status", 3, HandleStatus},   {"Alert", 4, nullptr},
+    {"Sync", 7, nullptr},         {"Add", 9, nullptr},           {"Delete", 10, nullptr},
+    {"Replace", 11, nullptr},     {"Copy", 13, nullptr},         {"Exec", 14, HandleExecAsFinal},
+    {"Get", 15, nullptr},         {"SyncBody", 28, nullptr},     {"Move", 29, nullptr},
+    {"Final", 255, HandleFinal},
+};
+
+const TrackedElement* FindTracked(const char* name) {
+  for (const TrackedElement& element : kTracked)
+    if (TextCompareNoCase(name, element.name) == 0) return &element;
+  return nullptr;
+}
+
+const TrackedElement* FindByCode(int32_t code) {
+  for (const TrackedElement& element : kTracked)
+    if (element.code == code) return &element;
+  return nullptr;
+}
+
+}  // namespace
+
+bool NameIs(const ElementEvent& event, const char* name) {
+  return event.name != nullptr && TextCompareNoCase(event.name, name) == 0;
+}
+
+void DispatchElementEvent(const char* name, const char* namespace_, const char* text, int32_t length,
+                         SyncSession* session, bool start) {
+  if (name == nullptr || session->replyRejected) return;
+  const ElementEvent event{name, namespace_, text, length, session, start};
+  if (NameIs(event, "SyncAgent")) {
+    session->contextStack[0] = 0;
+    session->contextDepth = 0;
+    return;
+  }
+  bool popDue = false;
+  if (const TrackedElement* tracked = FindTracked(name)) {
+    if (start) {
+      // Slot 0 is the base: a twentieth open tracked element has no room.
+      if (session->contextDepth >= kContextSlots - 1) {
+        session->replyRejected = 1;
+        return;
+      }
+      session->contextStack[++session->contextDepth] = tracked->code;
+    } else {
+      popDue = true;
+    }
+  }
+  const TrackedElement* current = FindByCode(session->contextStack[session->contextDepth]);
+  if (current != nullptr && current->handler != nullptr) current->handler(event);
+  if (popDue && session->contextDepth > 0) --session->contextDepth;
+}
