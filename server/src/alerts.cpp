@@ -1,0 +1,82 @@
+#include "alerts.h"
+
+#include "address.h"
+#include "reply.h"
+
+#include <algorithm>
+
+namespace cvserver {
+
+namespace {
+constexpr uint32_t kEpochShift = 2082844800u;
+
+bool IsSlowRequest(int code) { return code == 201 || code == 203 || code == 208; }
+bool IsTwoWayRequest(int code) { return code == 200 || code == 202 || code == 206 || code == 207; }
+}  // namespace
+
+uint32_t AnchorFromWire(const std::string& text) {
+  return static_cast<uint32_t>(LeadingNumber(text).value_or(0) & 0xFFFFFFFF);
+}
+
+std::string AnchorForHandheld(uint32_t wire) {
+  if (wire == 0) return "0";
+  return std::to_string(static_cast<int32_t>(wire + kEpochShift));
+}
+
+void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alerts) {
+  Session& s = ctx.session;
+  std::string cmdRef = alert.Text("CmdID");
+  int code = static_cast<int>(LeadingNumber(alert.Text("Data")).value_or(0));
+  const Element* item = alert.Child("Item");
+  if (code < 200 || code > 210) {
+    AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 200);
+    return;
+  }
+  std::string address = item ? item->Text("Source/LocURI") : std::string{};
+  if (address.empty() && item) address = item->Text("Target/LocURI");
+  DatabaseName name = AddressDatabase(address);
+  if (name.name.empty()) {
+    ctx.Log("alert " + std::to_string(code) + " without a database address: refused");
+    AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 400);
+    return;
+  }
+  Database& db = ctx.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
+  uint32_t last = AnchorFromWire(item->Text("Meta/Anchor/Last"));
+  uint32_t next = AnchorFromWire(item->Text("Meta/Anchor/Next"));
+  int decided = code;
+  if (IsSlowRequest(code)) decided = 201;
+  else if (IsTwoWayRequest(code)) decided = (last != 0 && db.anchor && *db.anchor == last) ? 200 : 201;
+
+  ctx.Log("alert " + std::to_string(code) + " for " + db.name + " (Last " + std::to_string(last) +
+          ", stored " + (db.anchor ? std::to_string(*db.anchor) : std::string("none")) + "): " +
+          (decided == 200 ? "two-way sync" : decided == 201 ? "slow sync" : "mode ") +
+          (decided == 200 || decided == 201 ? "" : std::to_string(decided)));
+  bool forcedSlow = decided == 201 && IsTwoWayRequest(code);
+  AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", forcedSlow ? 508 : 200);
+
+  std::string key = DatabaseKey(db.name);
+  auto known = std::find_if(s.alerted.begin(), s.alerted.end(),
+                            [&](const AlertedDatabase& a) { return a.key == key; });
+  if (known == s.alerted.end()) s.alerted.push_back({key, true, next, decided});
+  else *known = {key, true, next, decided};
+
+  Element& answer = AddCommand(alerts, "Alert", s.NextCmdId());
+  answer.Add("Data", std::to_string(decided));
+  Element& answerItem = answer.Add("Item");
+  AddLocation(answerItem, "Target", address);
+  AddLocation(answerItem, "Source", "DBNAME:" + db.name);
+  Element& anchor = answerItem.Add("Meta").Add("Anchor", {}, kMetInf);
+  anchor.Add("Last", AnchorForHandheld(last));
+  anchor.Add("Next", AnchorForHandheld(next));
+}
+
+void CommitAnchors(MessageContext& ctx) {
+  for (const auto& a : ctx.session.alerted) {
+    Database* db = ctx.store.Find(a.key);
+    if (!a.byClient || !db) continue;
+    db->anchor = a.clientNext;
+    ctx.Log("anchor of " + db->name + " stored: " + std::to_string(a.clientNext));
+  }
+}
+
+}  // namespace cvserver

@@ -1,0 +1,24 @@
+// What the handling of one client message works with.
+#pragma once
+
+#include "catalog.h"
+#include "session.h"
+#include "user_store.h"
+#include "xml_element.h"
+
+#include <string>
+
+namespace cvserver {
+
+struct MessageContext {
+  Session& session;
+  UserStore& store;
+  const Catalog& catalog;
+  std::string baseUrl;  // "http://host:port", for RespURI and download addresses
+  std::string msgRef;   // MsgID of the client message being answered
+  Element& body;        // SyncBody of the reply being built
+
+  void Log(const std::string& line) const { session.log.Write(line); }
+};
+
+}  // namespace cvserver

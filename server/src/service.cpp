@@ -1,0 +1,182 @@
+#include "service.h"
+
+#include "accounts.h"
+#include "authentication.h"
+#include "catalog.h"
+#include "conversation.h"
+#include "text_files.h"
+#include "xml_element.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+namespace cvserver {
+
+namespace {
+constexpr char kMessageType[] = "application/vnd.syncml+xml";
+constexpr size_t kFilePiece = 4096;  // chunk size of chunked downloads
+// Request targets may be absolute ("http://host:port/sync/..."): the
+// handheld sends the RespURI exactly as it was given.
+constexpr char kAuthority[] = R"((?:https?://[^/]*)?)";
+
+void Refuse(httplib::Response& res, int status, const std::string& why) {
+  res.status = status;
+  res.set_content(why + "\n", "text/plain");
+}
+
+// A client message: a SyncAgent root with a header that has a MsgID.
+bool ReadMessage(const httplib::Request& req, Element& message, std::string& error) {
+  if (!ParseMessage(req.body, message, error)) return false;
+  const Element* hdr = message.Child("SyncHdr");
+  if (!NameIs(message.name, "SyncAgent") || !hdr || !hdr->Child("MsgID")) {
+    error = "not a SyncAgent message";
+    return false;
+  }
+  return true;
+}
+
+void Send(httplib::Response& res, const Element& reply) {
+  res.set_content(Serialize(reply), kMessageType);
+}
+}  // namespace
+
+SyncService::SyncService(ServiceConfig config)
+    : config_(std::move(config)),
+      sessions_(config_.maxSessions, config_.sessionIdleSeconds) {
+  std::error_code ec;
+  std::filesystem::create_directories(config_.dataDir + "/log", ec);
+  serviceLog_ = SessionLog(config_.logFile.empty() ? config_.dataDir + "/log/server.log"
+                                                   : config_.logFile,
+                           "[service] ");
+  http_.set_keep_alive_max_count(1);
+  http_.set_payload_max_length(config_.maxBodyBytes);
+  http_.set_read_timeout(30, 0);
+  http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    if (res.status != 200)
+      serviceLog_.Write(req.method + " " + req.path + " from " + req.remote_addr + ": " +
+                        std::to_string(res.status));
+  });
+  Routes();
+}
+
+SyncService::~SyncService() { Stop(); }
+
+int SyncService::Bind(const std::string& host, int port) {
+  int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+  if (bound > 0) baseUrl_ = "http://" + host + ":" + std::to_string(bound);
+  return bound;
+}
+
+void SyncService::Run() {
+  serviceLog_.Write("serving " + config_.dataDir + " at " + baseUrl_);
+  http_.listen_after_bind();
+}
+
+void SyncService::Start() {
+  thread_ = std::thread([this] { Run(); });
+  // Stop() only reaches a server whose accept loop has begun.
+  while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SyncService::Stop() {
+  http_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void SyncService::Routes() {
+  std::string authority = kAuthority;
+  http_.Post(authority + "/", [this](const httplib::Request& req, httplib::Response& res) {
+    OpenConversation(req, res);
+  });
+  http_.Post(authority + "/sync/([0-9a-f]+)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               ContinueConversation(req, res);
+             });
+  http_.Get(authority + "/files/([A-Za-z0-9._-]+)",
+            [this](const httplib::Request& req, httplib::Response& res) {
+              ServeFile(req.matches[1], false, res);
+            });
+  http_.Get(authority + "/chunked/([A-Za-z0-9._-]+)",
+            [this](const httplib::Request& req, httplib::Response& res) {
+              ServeFile(req.matches[1], true, res);
+            });
+}
+
+std::string SyncService::SessionLogPath(const std::string& user, const std::string& id) const {
+  if (!config_.logFile.empty()) return config_.logFile;
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  return config_.dataDir + "/log/" + stamp + "-" + SafeFileName(user) + "-" + id + ".log";
+}
+
+void SyncService::OpenConversation(const httplib::Request& req, httplib::Response& res) {
+  Element message;
+  std::string error;
+  if (!ReadMessage(req, message, error)) {
+    serviceLog_.Write("malformed message from " + req.remote_addr + ": " + error);
+    return Refuse(res, 400, "malformed message: " + error);
+  }
+  std::lock_guard lock(mutex_);
+  Accounts accounts(config_.dataDir);
+  if (!accounts.Load(error)) serviceLog_.Write(error);
+  CredentialCheck check = CheckCredentials(*message.Child("SyncHdr"), accounts);
+  if (!check.user) {
+    serviceLog_.Write("not authenticated: user \"" + check.claimed + "\" from " +
+                      req.remote_addr + ": " + check.reason);
+    return Send(res, RefuseCredentials(message));
+  }
+  Session* session = sessions_.Open();
+  if (!session) return Refuse(res, 503, "too many conversations in progress");
+  session->user = *check.user;
+  session->log = SessionLog(SessionLogPath(session->user, session->id),
+                            config_.logFile.empty() ? "" : "[" + session->id + "] ");
+  serviceLog_.Write("session " + session->id + " for " + session->user + " from " +
+                    req.remote_addr + ", log " + session->log.path());
+  session->log.Write("session " + session->id + ": user " + session->user + " authenticated");
+  Send(res, AnswerMessage(*session, message, config_, baseUrl_));
+}
+
+void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard lock(mutex_);
+  Session* session = sessions_.Find(req.matches[1]);
+  if (!session) {
+    serviceLog_.Write("message for unknown session " + std::string(req.matches[1]));
+    return Refuse(res, 404, "unknown session");
+  }
+  Element message;
+  std::string error;
+  if (!ReadMessage(req, message, error)) {
+    session->log.Write("malformed message refused: " + error);
+    return Refuse(res, 400, "malformed message: " + error);
+  }
+  Send(res, AnswerMessage(*session, message, config_, baseUrl_));
+}
+
+void SyncService::ServeFile(const std::string& name, bool forceChunked, httplib::Response& res) {
+  Catalog catalog(config_.dataDir);
+  std::string error;
+  std::optional<CatalogEntry> entry;
+  if (catalog.Load(error)) entry = catalog.Find(name);
+  auto content = entry ? ReadWholeFile(catalog.FilePath(name)) : std::nullopt;
+  if (!content) return Refuse(res, 404, "no such file");
+  bool chunked = forceChunked || entry->chunked;
+  serviceLog_.Write("serving " + name + " (" + std::to_string(content->size()) + " bytes, " +
+                    (chunked ? "chunked" : "with Content-Length") + ")");
+  if (!chunked) return res.set_content(std::move(*content), "application/octet-stream");
+  auto data = std::make_shared<std::string>(std::move(*content));
+  res.set_chunked_content_provider(
+      "application/octet-stream", [data](size_t offset, httplib::DataSink& sink) {
+        if (offset < data->size())
+          sink.write(data->data() + offset, std::min(kFilePiece, data->size() - offset));
+        else
+          sink.done();
+        return true;
+      });
+}
+
+}  // namespace cvserver

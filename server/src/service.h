@@ -1,0 +1,47 @@
+// The HTTP face of the service: SyncAgent messages by POST ("/" opens a
+// conversation, the RespURI "/sync/<id>" continues it) and catalogue files by
+// GET ("/files/<name>" as the catalogue says, "/chunked/<name>" always
+// chunked). Each connection carries one exchange and is then closed, which
+// is how the handheld's HTTP client knows a body has ended.
+#pragma once
+
+#include "service_config.h"
+#include "session_log.h"
+#include "session_table.h"
+
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace cvserver {
+
+class SyncService {
+ public:
+  explicit SyncService(ServiceConfig config);
+  ~SyncService();
+  // Binds host:port (port 0 picks a free one); returns the port or -1.
+  int Bind(const std::string& host, int port);
+  void Run();         // serves until Stop
+  void Start();       // serves on a background thread
+  void Stop();
+  const std::string& baseUrl() const { return baseUrl_; }
+
+ private:
+  void Routes();
+  void OpenConversation(const httplib::Request& req, httplib::Response& res);
+  void ContinueConversation(const httplib::Request& req, httplib::Response& res);
+  void ServeFile(const std::string& name, bool forceChunked, httplib::Response& res);
+  std::string SessionLogPath(const std::string& user, const std::string& id) const;
+
+  ServiceConfig config_;
+  httplib::Server http_;
+  std::string baseUrl_;
+  SessionLog serviceLog_;
+  std::mutex mutex_;  // one message at a time: conversations share the data folder
+  SessionTable sessions_;
+  std::thread thread_;
+};
+
+}  // namespace cvserver

@@ -1,0 +1,81 @@
+// One user's server data under DIR/users/<name>/: a readable text file per
+// server database (<db>.db), the queue of server-side changes still to be
+// pushed to the handheld (queue), and the catalogue files already installed
+// (installed).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cvserver {
+
+// A record of a server database: the server's own number (guid) and, once
+// the handheld has mapped it, the handheld's record number (luid).
+struct Record {
+  int64_t guid = 0;
+  std::optional<int64_t> luid;
+  std::string data;
+};
+
+struct Database {
+  std::string name;               // as the handheld names it, e.g. "MemoDB.pdb"
+  std::optional<int64_t> anchor;  // the client's Next anchor of the last complete sync
+  int64_t nextGuid = 1;
+  std::vector<Record> records;
+
+  Record* ByGuid(int64_t guid);
+  Record* ByLuid(int64_t luid);
+  Record& Insert(std::string data);  // new server-side record
+};
+
+// A server-side change waiting for the handheld.
+enum class ChangeOp { Add, Replace, Delete, Copy, Move, Get };
+const char* ChangeOpName(ChangeOp op);
+std::optional<ChangeOp> ChangeOpFromName(const std::string& name);
+
+struct Change {
+  int64_t id = 0;
+  ChangeOp op = ChangeOp::Add;
+  std::string db;      // database key of the record
+  int64_t guid = 0;    // record of db (Add, Replace)
+  int64_t luid = -1;   // handheld number (Delete, Get, Copy/Move source)
+  std::string toDb;    // Copy/Move destination key
+  int64_t newGuid = 0; // Copy/Move: the record in toDb
+};
+
+// Databases are found by the part of their name before the first ".",
+// ignoring case, as the handheld matches them.
+std::string DatabaseKey(const std::string& name);
+
+class UserStore {
+ public:
+  UserStore(std::string dataDir, std::string user);
+  bool Load(std::string& error);
+  bool Save(std::string& error) const;
+
+  const std::string& user() const { return user_; }
+  Database* Find(const std::string& name);
+  Database& Open(const std::string& name);  // finds or creates
+  std::map<std::string, Database>& databases() { return dbs_; }
+
+  std::vector<Change>& queue() { return queue_; }
+  Change& Queue(Change change);  // assigns the id
+  void Dequeue(int64_t id);
+  Change* QueuedChange(int64_t id);
+
+  std::set<std::string>& installed() { return installed_; }
+
+ private:
+  std::string folder_;
+  std::string user_;
+  std::map<std::string, Database> dbs_;  // by DatabaseKey
+  std::vector<Change> queue_;
+  int64_t nextChange_ = 1;
+  std::set<std::string> installed_;
+};
+
+}  // namespace cvserver

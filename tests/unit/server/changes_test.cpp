@@ -1,0 +1,156 @@
+// Server-side changes pushed to the handheld, and what comes back.
+#include "server_peer.h"
+
+#include "base64.h"
+
+namespace cvtest {
+namespace {
+
+using cvserver::Element;
+
+class ChangesTest : public ServerTest {
+ protected:
+  // Opens a session for MemoDB and returns the reply to the second message,
+  // the first that may carry pushes.
+  Element Begin(Handheld& h) {
+    h.Send(AlertCmd(h.NextCmd(), 200, "DBNAME:MemoDB;", 0, 1000));
+    return h.Send(Alert222(h.NextCmd()));
+  }
+  void Queue(std::vector<std::string> words) {
+    words.insert(words.begin(), {"queue", dir_, "alice"});
+    ASSERT_EQ(Admin(words), 0);
+  }
+  // Every command of a reply's Syncs.
+  static std::vector<const Element*> SyncCommands(const Element& reply) {
+    std::vector<const Element*> out;
+    for (const Element* sync : FindAll(reply, "Sync"))
+      for (const auto& c : sync->children)
+        if (c->Child("Item")) out.push_back(c.get());
+    return out;
+  }
+};
+
+TEST_F(ChangesTest, AddsArePushedAndMapsStored) {
+  StartService();
+  Queue({"add", "MemoDB.pdb", "from the server"});
+  Queue({"add", "MemoDB.pdb", "second"});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  EXPECT_FALSE(HasFinal(reply));  // the Maps must still come back
+  auto commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 2u);
+  const Element& add = *commands[0];
+  EXPECT_EQ(add.name, "Add");
+  EXPECT_EQ(FindAll(reply, "Sync")[0]->Text("Target/LocURI"), "DBNAME:MemoDB.pdb");
+  EXPECT_EQ(add.Text("Item/Target/LocURI"), "RECID:-1");
+  EXPECT_EQ(add.Text("Item/Source/LocURI"), "GUID:1");
+  EXPECT_EQ(add.Text("Item/Meta/Format"), "b64");
+  EXPECT_EQ(cvserver::Base64Decode(add.Text("Item/Data")), "from the server");
+
+  long recid = 42;
+  EXPECT_EQ(RunToFinal(reply, h, recid), 1);
+  auto store = Store();
+  EXPECT_EQ(store.Find("MemoDB")->ByGuid(1)->luid, 42);
+  EXPECT_EQ(store.Find("MemoDB")->ByGuid(2)->luid, 43);
+  EXPECT_TRUE(store.queue().empty());
+
+  // Later changes address the handheld's numbers.
+  Queue({"replace", "MemoDB", "1", "changed"});
+  Queue({"delete", "MemoDB", "2"});
+  Handheld again(service_->baseUrl(), "alice", "secret");
+  reply = Begin(again);
+  commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0]->name, "Replace");
+  EXPECT_EQ(commands[0]->Text("Item/Target/LocURI"), "RECID:42");
+  EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "changed");
+  EXPECT_EQ(commands[1]->name, "Delete");
+  EXPECT_EQ(commands[1]->Text("Item/Target/LocURI"), "RECID:43");
+  RunToFinal(reply, again, recid);
+  store = Store();
+  EXPECT_TRUE(store.queue().empty());
+  EXPECT_EQ(store.Find("MemoDB")->records.size(), 1u);
+  EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "changed");
+}
+
+TEST_F(ChangesTest, RefusedAddStaysQueuedForTheNextSession) {
+  StartService();
+  Queue({"add", "MemoDB", "x"});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  auto commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 1u);
+  reply = h.Send(Alert222(h.NextCmd()) + StatusCmd(h.NextCmd(), commands[0]->Text("CmdID"), "Add", 420));
+  EXPECT_TRUE(HasFinal(reply));  // not pushed twice in one session
+  EXPECT_EQ(Store().queue().size(), 1u);
+}
+
+TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
+  StartService();
+  Queue({"add", "MemoDB", "one"});
+  Queue({"add", "MemoDB", "two"});
+  Handheld first(service_->baseUrl(), "alice", "secret");
+  long recid = 10;
+  RunToFinal(Begin(first), first, recid);  // records 1 and 2 become 10 and 11
+
+  Queue({"copy", "MemoDB", "1", "ToDoDB.pdb"});
+  Queue({"move", "MemoDB", "2", "ToDoDB.pdb"});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  auto copies = FindAll(reply, "Copy"), moves = FindAll(reply, "Move");
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(copies[0]->Text("Item/Source/LocURI"), "DBNAME:MemoDB;RECID:10");
+  EXPECT_EQ(copies[0]->Text("Item/Target/LocURI"), "DBNAME:ToDoDB.pdb;RECID:-1");
+  EXPECT_EQ(moves[0]->Text("Item/Source/LocURI"), "DBNAME:MemoDB;RECID:11");
+  RunToFinal(reply, h, recid);  // the copy becomes 12, the moved record 13
+
+  auto store = Store();
+  cvserver::Database* memo = store.Find("MemoDB");
+  cvserver::Database* todo = store.Find("ToDoDB");
+  ASSERT_NE(todo, nullptr);
+  EXPECT_EQ(memo->records.size(), 1u);
+  EXPECT_EQ(memo->ByLuid(10)->data, "one");
+  ASSERT_NE(todo->ByLuid(12), nullptr);
+  EXPECT_EQ(todo->ByLuid(12)->data, "one");
+  ASSERT_NE(todo->ByLuid(13), nullptr);
+  EXPECT_EQ(todo->ByLuid(13)->data, "two");
+  EXPECT_TRUE(store.queue().empty());
+}
+
+TEST_F(ChangesTest, GetsReadHandheldRecords) {
+  StartService();
+  Queue({"get", "MemoDB.pdb", "77"});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  auto gets = FindAll(reply, "Get");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0]->Text("Item/Target/LocURI"), "DBNAME:MemoDB.pdb;RECID:77;");
+  long recid = 1;
+  RunToFinal(reply, h, recid);
+  auto store = Store();
+  ASSERT_NE(store.Find("MemoDB")->ByLuid(77), nullptr);
+  EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->data, "handheld DBNAME:MemoDB.pdb;RECID:77;");
+  EXPECT_TRUE(store.queue().empty());
+}
+
+TEST_F(ChangesTest, ManyChangesSpreadOverSeveralMessages) {
+  StartService(1200);  // a small message limit
+  const int kRecords = 12;
+  for (int i = 0; i < kRecords; ++i) Queue({"add", "MemoDB", "record number " + std::to_string(i)});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  int pushedInFirst = static_cast<int>(FindAll(reply, "Add").size());
+  EXPECT_GT(pushedInFirst, 0);
+  EXPECT_LT(pushedInFirst, kRecords);
+  long recid = 100;
+  int sent = RunToFinal(reply, h, recid);
+  EXPECT_GT(sent, 2);
+  EXPECT_LT(sent, 20);  // within the handheld's message limit
+  auto store = Store();
+  EXPECT_TRUE(store.queue().empty());
+  for (const auto& r : store.Find("MemoDB")->records) EXPECT_TRUE(r.luid.has_value()) << r.guid;
+}
+
+}  // namespace
+}  // namespace cvtest
