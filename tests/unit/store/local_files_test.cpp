@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "store/local_files.h"
+#include "store/work_folder.h"
+#include "xml/xml_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string folderText;  // what the work-folder source hands out
+const char* FolderSource() { return folderText.c_str(); }
+
+class LocalFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("corvane-store-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    folderText = folder.string() + "/";
+    SetWorkFolderSource(FolderSource);
+  }
+  void TearDown() override {
+    SetWorkFolderSource(nullptr);
+    fs::remove_all(folder);
+  }
+
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(LocalFiles, AppendCreatesAndAppendsToTheNameAsGiven) {
+  EXPECT_TRUE(LocalAppend("a.b", "abc", 3));
+  EXPECT_TRUE(LocalAppend("a.b", "def", 3));
+  EXPECT_TRUE(LocalAppend("a.b", "", 0));
+  EXPECT_EQ(Contents("a.b"), "abcdef");
+  EXPECT_FALSE(fs::exists(folder / "a"));
+  EXPECT_FALSE(LocalAppend("a.b", "x", -1));
+  EXPECT_EQ(Contents("a.b"), "abcdef");
+}
+
+TEST_F(LocalFiles, AppendFailsWhenTheFileCannotBeOpened) {
+  folderText = (folder / "missing" / "").string();
+  EXPECT_FALSE(LocalAppend("x", "abc", 3));
+  EXPECT_EQ(LocalFileSize("x"), 0);
+  char buffer[4];
+  EXPECT_EQ(LocalReadAt("x", 0, buffer, sizeof buffer), 0);
+}
+
+TEST_F(LocalFiles, AppendTreeParksElementsBackToBack) {
+  for (const char* command : {"1", "2"}) {
+    XmlNode* status = XmlNewElement("Status", nullptr, nullptr);
+    XmlAddElement("CmdID", command, nullptr, status);
+    XmlAddElement("Data", "200", nullptr, status);
+    EXPECT_EQ(LocalAppendTree(kStatusMapFile, status), 0);
+    XmlFreeTree(status);
+  }
+  EXPECT_EQ(Contents(kStatusMapFile),
+            "<Status><CmdID>1</CmdID><Data>200</Data></Status><Status><CmdID>2</CmdID><Data>200</Data></Status>");
+}
+
+TEST_F(LocalFiles, AppendTreeWritesNamespacesAndValuesUnchangedButNoContentFiles) {
+  Write("Items", "<Item></Item>");
+  XmlNode* add = XmlNewElement("Add", nullptr, nullptr);
+  XmlNode* meta = XmlAddElement("Meta", nullptr, nullptr, add);
+  XmlAddElement("Type", "a<b&c", "syncml:metinf", meta);
+  XmlSetContentFile(add, "Items");
+  XmlNode* holder = XmlNewElement(nullptr, nullptr, nullptr);
+  XmlAddElement("Lost", nullptr, nullptr, holder);
+  XmlAppendChild(add, holder);
+  LocalAppendTree("DBNAME:TMP1MemoDB.pdb;", add);
+  XmlFreeTree(add);
+  // The name is reduced to its file-name part; the holder is left out.
+  EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a<b&c</Type></Meta></Add>");
+}
+
+TEST_F(LocalFiles, FileSizeCreatesAMissingFileEmpty) {
+  EXPECT_EQ(LocalFileSize("MSyncStatnMaps"), 0);
+  EXPECT_TRUE(fs::exists(folder / "MSyncStatnMaps"));
+  Write("TMP2Notes", std::string(1000, 'x'));
+  EXPECT_EQ(LocalFileSize("TMP2Notes"), 1000);
+  EXPECT_EQ(LocalFileSize("TMP2Notes.pdb"), 1000);
+  EXPECT_EQ(LocalFileSize("DBNAME:TMP2Notes.pdb;RECID:3"), 1000);
+}
+
+TEST_F(LocalFiles, FileSizeBeyond32BitsIsRefused) {
+  Write("huge", "");
+  std::error_code error;
+  fs::resize_file(folder / "huge", 3ull << 30, error);  // sparse: no disk used
+  if (error) GTEST_SKIP() << "no sparse files here";
+  EXPECT_EQ(LocalFileSize("huge"), -1);
+}
+
+TEST_F(LocalFiles, ReadAtReadsPiecesAndZeroAtTheEnd) {
+  Write("data", "0123456789");
+  const struct {
+    int32_t offset;
+    int32_t count;
+    const char* bytes;
+  } cases[] = {
+      {0, 4, "0123"}, {4, 4, "4567"}, {8, 4, "89"}, {9, 1, "9"},
+      {10, 4, ""},    {50, 4, ""},    {-1, 4, ""},  {0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    char buffer[8] = {};
+    const int32_t got = LocalReadAt("data.ext", c.offset, buffer, c.count);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got > 0 ? got : 0)), c.bytes) << c.offset;
+    EXPECT_EQ(got, static_cast<int32_t>(std::strlen(c.bytes))) << c.offset;
+  }
+  char buffer[4];
+  EXPECT_EQ(LocalReadAt("fresh", 0, buffer, sizeof buffer), 0);
+  EXPECT_TRUE(fs::exists(folder / "fresh"));
+}
+
+TEST_F(LocalFiles, DeleteRemovesTheNameAsGiven) {
+  Write("TMP3Memo", "x");
+  Write("TMP3Memo.pdb", "y");
+  EXPECT_TRUE(LocalDelete("TMP3Memo.pdb"));
+  EXPECT_FALSE(fs::exists(folder / "TMP3Memo.pdb"));
+  EXPECT_TRUE(fs::exists(folder / "TMP3Memo"));
+  EXPECT_FALSE(LocalDelete("TMP3Memo.pdb"));
+}
+
+TEST_F(LocalFiles, NamesMayNotLeaveTheFolder) {
+  fs::create_directories(folder / "inner");
+  folderText = (folder / "inner" / "").string();
+  for (const char* name : {"../escape", "a/../../escape", "..\\escape", "/escape", "", ".."}) {
+    EXPECT_FALSE(LocalAppend(name, "x", 1)) << name;
+    EXPECT_FALSE(LocalDelete(name)) << name;
+  }
+  EXPECT_FALSE(fs::exists(folder / "escape"));
+  EXPECT_EQ(fs::directory_iterator(folder / "inner"), fs::directory_iterator());
+}
+
+TEST(LocalPath, IsTheFolderTextFollowedDirectlyByTheName) {
+  std::string path;
+  SetWorkFolderSource(nullptr);
+  ASSERT_TRUE(LocalPath("MSyncStatnMaps", path));
+  EXPECT_EQ(path, "MSyncStatnMaps");
+  SetWorkFolderSource([]() -> const char* { return nullptr; });
+  ASSERT_TRUE(LocalPath("x", path));
+  EXPECT_EQ(path, "x");
+  SetWorkFolderSource([]() -> const char* { return "/work/Desk"; });
+  ASSERT_TRUE(LocalPath("x", path));
+  EXPECT_EQ(path, "/work/Deskx");  // no separator is inserted
+  EXPECT_FALSE(LocalPath(nullptr, path));
+  SetWorkFolderSource(nullptr);
+}
+
+}  // namespace
