@@ -98,6 +98,11 @@ int SocketWait(Socket socket, SocketReady what, uint32_t statedMs) {
   }
 }
 
+int SocketShutdown(Socket socket) {
+  if (socket <= kNoSocket) return -1;
+  return ::shutdown(Descriptor(socket), SHUT_RDWR) == 0 ? 0 : -1;
+}
+
 int SocketClose(Socket socket) {
   if (socket <= kNoSocket) return -1;
   return ::close(Descriptor(socket)) == 0 ? 0 : -1;

@@ -36,6 +36,8 @@ enum class SocketReady { Read, Write };
 // (data, end of stream or error) or written: 1 ready, 0 time out, -1 failure.
 int SocketWait(Socket socket, SocketReady what, uint32_t statedMs);
 
+// Ends both directions at once: later receives see end of stream, sends fail.
+int SocketShutdown(Socket socket);  // 0 or -1
 int SocketClose(Socket socket);  // 0, or -1 when it was not an open socket
 
 }  // namespace platform

@@ -95,6 +95,21 @@ TEST(Sockets, ReadinessWaitTimesOutThroughTheInstantClock) {
   SocketClose(socket);
 }
 
+TEST(Sockets, ShutdownEndsTheStreamAtOnce) {
+  Listener listener;
+  Socket socket = SocketCreate();
+  ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
+  const int peer = ::accept(listener.fd, nullptr, nullptr);
+  ASSERT_EQ(SocketShutdown(socket), 0);
+  char buffer[4];
+  EXPECT_EQ(SocketReceive(socket, buffer, sizeof buffer), 0);
+  EXPECT_EQ(SocketSend(socket, "x", 1), kSocketError);
+  EXPECT_EQ(::recv(peer, buffer, sizeof buffer, 0), 0);  // the peer sees the end too
+  ::close(peer);
+  EXPECT_EQ(SocketClose(socket), 0);
+  EXPECT_EQ(SocketShutdown(kNoSocket), -1);
+}
+
 TEST(Sockets, FailuresAreReportedByResult) {
   Listener listener;
   const uint16_t closedPort = listener.port;

@@ -1,0 +1,66 @@
+// The plug-in's HTTP/1.1 client: one TCP connection per exchange, a POST of a
+// SyncAgent message or a GET of a download, plain or chunked replies.
+//
+// Use: HttpConnect; for a POST, HttpWrite the body (the first write sends the
+// request header); HttpRead until it gives 0 or -1 (the first read takes the
+// response header, and for a GET first sends the request header); HttpClose.
+#pragma once
+#include <cstdint>
+
+#include "platform/sockets.h"
+
+struct SyncSession;
+
+// One client connection. The owner zeroes it before first use and sets url,
+// port and the header values; texts marked owned are released by the owner.
+struct HttpConnection {
+  char* url;              // full URL with its scheme
+  uint16_t port;          // TCP port to connect to
+  char* contentType;      // owned; sent with a POST, replaced by each response's
+  char* accept;           // Accept value; the line is left out when absent
+  char* acceptLanguage;   // Accept-Language value; left out when absent
+  int32_t contentLength;  // body length to send / response length / current chunk length
+  char* requestTarget;    // owned; when present, sent in place of the URL's path
+  platform::Socket socket;
+  bool responseHeaderPending;
+  bool requestHeaderPending;
+  // Read position within the current chunk, or within a plain body. 32 bits
+  // wide, so chunks and bodies beyond 64 KiB are read like any other.
+  uint32_t chunkPos;
+  unsigned char* chunkData;  // owned; the current chunk, read whole
+  bool chunked;              // the response body uses chunked transfer coding
+  uint8_t status;            // kHttpStatusOk or kHttpStatusOther
+  char* method;              // absent: POST; "GET": GET
+  SyncSession* owner;        // set by the file download, which reports through it
+};
+
+constexpr uint8_t kHttpStatusOk = 1;     // the status line said 200
+constexpr uint8_t kHttpStatusOther = 2;  // anything else, or no status line
+
+// The parts of a URL, zeroed before they are filled.
+struct UrlParts {
+  char host[255];   // host name or dotted address
+  char path[1025];  // from the first "/" after the host, query included
+  int32_t port;     // 80, 443 after "https://", or the explicit port
+};
+
+// Starts the sockets library: 0, or -1 when it cannot be had.
+int HttpStartup();
+
+// Splits a URL. False when it names no host, or a part does not fit its
+// field, or its port is not 1-65535; host and path are then left empty.
+bool HttpParseUrl(const char* url, UrlParts* parts);
+char* HttpUrlHost(const char* url);  // heap copy, or null when empty
+char* HttpUrlPath(const char* url);  // heap copy, or null when empty
+uint16_t HttpUrlPort(const char* url);
+
+// 0 when connected, -1 when the URL has no usable host, the host does not
+// resolve, or the connection cannot be made.
+int HttpConnect(HttpConnection* connection);
+// Body bytes sent (the request header not counted).
+int32_t HttpWrite(HttpConnection* connection, const void* data, int32_t length);
+// Body bytes placed in the buffer (1 to size); 0 when there is nothing (more)
+// to read; -1 when the response was not a 200 or a chunked body has ended.
+int32_t HttpRead(HttpConnection* connection, void* buffer, int32_t size);
+// The result of closing the socket: 0, or -1 when none was open.
+int HttpClose(HttpConnection* connection);

@@ -1,0 +1,51 @@
+// Pieces of the HTTP client below its public calls, and its fixed limits.
+#pragma once
+#include <cstdint>
+
+#include "net/http_connection.h"
+
+// Waits and limits, in milliseconds of the platform clock.
+constexpr uint32_t kReceiveRetryMs = 1000;  // one wait for the socket to become ready
+// A peer that neither sends nor closes (nor reads, while we send) for this
+// long is taken as lost, so a stalled server cannot hang a HotSync for ever.
+constexpr int64_t kIdleLimitMs = 120000;
+constexpr int kReceivePasses = 30;  // end-of-stream reports tolerated by one receive
+
+constexpr int32_t kSendPiece = 1024;      // bytes per socket send
+constexpr int32_t kReceivePiece = 32767;  // bytes per socket receive (16-bit counts)
+constexpr int32_t kResponseLineSize = 200;
+constexpr int32_t kChunkLineSize = 255;
+constexpr int32_t kRequestHeaderSize = 1000;
+// A longer request header (a very long request target) is sent whole from the
+// heap up to this size and refused beyond it.
+constexpr int32_t kRequestHeaderLimit = 65536;
+// Chunk sizes above this are absurd: the body ends as an error instead.
+constexpr int64_t kMaxChunkSize = int64_t{1} << 30;
+// Longest over-long header line that is skipped through to its end.
+constexpr int32_t kSkippedLineLimit = 65536;
+
+// Result of the socket layer when the operation would block.
+constexpr int32_t kSockWouldBlock = -2;
+
+// HttpSendRequestHeader: 0 some bytes went out, -1 none did, or refused.
+constexpr int kRequestHeaderRefused = -2;
+
+int HttpSendRequestHeader(HttpConnection* connection);
+void HttpReadResponseHeader(HttpConnection* connection);
+int32_t HttpReadChunk(HttpConnection* connection, void* buffer, int32_t size);
+// One line into a zeroed buffer: its length with the LF, -1 when no byte
+// came, 0 when the room ran out before an LF.
+int32_t HttpReadLine(HttpConnection* connection, char* buffer, int32_t capacity);
+// Reads and drops bytes through the next LF, at most limit bytes; true when
+// the LF was seen.
+bool HttpSkipThroughLf(HttpConnection* connection, int32_t limit);
+int32_t HttpReceive(HttpConnection* connection, void* buffer, int32_t n);
+int32_t HttpSendAll(HttpConnection* connection, const void* data, int32_t n);
+// Hexadecimal value of a chunk-size text; values past 32 bits are held at 2^32.
+int64_t ParseHex(const char* text);
+// Leading decimal digits of a text; 0 without any, held at INT32_MAX.
+int32_t ParseDecimal(const char* text);
+
+int32_t SockSend(platform::Socket socket, const void* data, int32_t length);
+int32_t SockReceive(platform::Socket socket, void* buffer, int32_t length);
+int SockClose(platform::Socket socket);
