@@ -108,7 +108,7 @@ HandheldError Handheld::Write(const std::string& name, const std::string& bytes,
   const std::string oldPath = FindPath(name);
   const int64_t oldSize = oldPath.empty() ? 0 : platform::FileSize(oldPath);
   DeviceProfile profile;
-  if (ReadProfile(profile, error) != HandheldError::None) return HandheldError::Damaged;
+  if (const HandheldError result = ReadProfile(profile, error); result != HandheldError::None) return result;
   const uint64_t used = UsedBytes() - static_cast<uint64_t>(oldSize > 0 ? oldSize : 0);
   if (used + bytes.size() > profile.memorySize) {
     error = "not enough memory on the handheld for \"" + name + "\" (" + std::to_string(bytes.size()) +

@@ -1,4 +1,4 @@
-// The `palm` command: sets up and inspects the simulated Palm world and runs
+// The `palm` command: sets up and examines the simulated Palm world and runs
 // HotSyncs. See `palm help`.
 #include <iostream>
 #include <map>

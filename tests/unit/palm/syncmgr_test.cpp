@@ -203,6 +203,36 @@ TEST_F(SyncManager, RefusesWhatTheModeOrKindForbids) {
   EXPECT_EQ(SyncDeleteDB("Records", 0), SYNC_ERR_NOT_FOUND);
 }
 
+// A write the handheld cannot take (it is full) leaves the open database and
+// its file as they were.
+TEST_F(SyncManager, AFailedWriteChangesNothing) {
+  palm::Handheld handheld(folder.path());
+  palm::DeviceProfile profile;
+  profile.memorySize = static_cast<uint32_t>(handheld.UsedBytes() + 10);
+  ASSERT_TRUE(handheld.WriteProfile(profile));
+  const std::string before = palm_test::ReadFile(folder.path() + "Records.pdb");
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  uint8_t data[100] = {};
+  SyncRecordInfo info{};
+  info.dbHandle = handle;
+  info.buffer = data;
+  info.bufferSize = sizeof data;
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_HANDHELD_FULL);
+  info.recordId = 0x100;
+  EXPECT_EQ(SyncWriteRecord(&info), SYNC_ERR_HANDHELD_FULL) << "replacing with a bigger record";
+  uint16_t count = 0;
+  ASSERT_EQ(SyncGetDBRecordCount(handle, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 3);
+  info.buffer = nullptr;
+  ASSERT_EQ(SyncReadRecordById(&info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.recordSize, 12u) << "the record the failed replace aimed at is unchanged";
+  EXPECT_EQ(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
+  EXPECT_EQ(SyncDeleteRecord(&info), SYNC_ERR_NONE) << "shrinking still works";
+  EXPECT_NE(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
+  EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+}
+
 TEST_F(SyncManager, ResourcesByIndexAndType) {
   SyncDbHandle handle = 0;
   ASSERT_EQ(SyncOpenDB("Resources", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
