@@ -67,6 +67,9 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
   auto need = [&](size_t n) { return a.size() == n; };
   const std::string& dbName = a[0];
   std::string key = DatabaseKey(dbName);
+  if (!UsableDatabaseName(dbName) || ((op == "copy" || op == "move") && a.size() == 3 &&
+                                      !UsableDatabaseName(a[2])))
+    return Fail("unusable database name");
   if (op == "add" && need(2)) {
     auto data = RecordData(a[1]);
     if (!data) return Fail("cannot read " + a[1]);

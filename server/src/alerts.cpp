@@ -34,9 +34,15 @@ void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alert
   }
   std::string address = item ? item->Text("Source/LocURI") : std::string{};
   if (address.empty() && item) address = item->Text("Target/LocURI");
+  if (!AddressValue(address, "DBNAME:")) {
+    // An application target without a database: nothing to synchronize here.
+    ctx.Log("alert " + std::to_string(code) + " for \"" + address + "\": no database, accepted");
+    AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 200);
+    return;
+  }
   DatabaseName name = AddressDatabase(address);
-  if (name.name.empty()) {
-    ctx.Log("alert " + std::to_string(code) + " without a database address: refused");
+  if (!UsableDatabaseName(name.name + "." + name.suffix)) {
+    ctx.Log("alert " + std::to_string(code) + " for an unusable database name: refused");
     AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 400);
     return;
   }

@@ -147,7 +147,7 @@ void ApplyClientSync(MessageContext& ctx, const Element& sync) {
       std::string itemFormat = item->Text("Meta/Format");
       bool b64 = NameIs(itemFormat.empty() ? format : itemFormat, "b64");
       auto data = b64 ? Base64Decode(item->Text("Data")) : std::optional(item->Text("Data"));
-      if (name.name.empty() || !luid || !data) {
+      if (!UsableDatabaseName(name.name + "." + name.suffix) || !luid || !data) {
         code = 400;
         continue;
       }
@@ -168,10 +168,11 @@ void ApplyClientSync(MessageContext& ctx, const Element& sync) {
     AddStatus(ctx.body, ctx.session.NextCmdId(), ctx.msgRef, command->Text("CmdID"),
               command->name, code);
   }
-  for (const auto& [key, luids] : seen) {
-    Database* db = ctx.store.Find(key);
+  for (const auto& entry : seen) {
+    const std::set<int64_t>& sent = entry.second;
+    Database* db = ctx.store.Find(entry.first);
     size_t before = db->records.size();
-    std::erase_if(db->records, [&](const Record& r) { return r.luid && !luids.count(*r.luid); });
+    std::erase_if(db->records, [&](const Record& r) { return r.luid && !sent.count(*r.luid); });
     if (before != db->records.size())
       ctx.Log(std::to_string(before - db->records.size()) + " records of " + db->name +
               " no longer on the handheld: removed");

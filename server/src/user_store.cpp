@@ -83,6 +83,10 @@ std::optional<ChangeOp> ChangeOpFromName(const std::string& name) {
 
 std::string DatabaseKey(const std::string& name) { return Lower(name.substr(0, name.find('.'))); }
 
+bool UsableDatabaseName(const std::string& name) {
+  return !name.empty() && name[0] != '.' && name.size() <= 64;
+}
+
 Record* Database::ByGuid(int64_t guid) {
   for (auto& r : records)
     if (r.guid == guid) return &r;

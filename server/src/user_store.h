@@ -50,6 +50,8 @@ struct Change {
 // Databases are found by the part of their name before the first ".",
 // ignoring case, as the handheld matches them.
 std::string DatabaseKey(const std::string& name);
+// Handheld database names are short; anything else from the network is refused.
+bool UsableDatabaseName(const std::string& name);
 
 class UserStore {
  public:

@@ -136,6 +136,28 @@ void OnText(void* data, const XML_Char* s, int len) {
   b->open.back()->text += ToLatin1(s, static_cast<size_t>(len));
 }
 
+// The handheld writes no entity references: every "&" it sends is a literal
+// character (a password may hold one), so it is escaped before expat sees it.
+// CDATA sections are left as they are.
+std::string LiteralAmpersands(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  size_t i = 0;
+  while (i < body.size()) {
+    if (body.compare(i, 9, "<![CDATA[") == 0) {
+      size_t end = body.find("]]>", i);
+      end = end == std::string_view::npos ? body.size() : end + 3;
+      out.append(body.substr(i, end - i));
+      i = end;
+    } else {
+      if (body[i] == '&') out += "&amp;";
+      else out += body[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ParseMessage(std::string_view body, Element& root, std::string& error,
@@ -152,7 +174,8 @@ bool ParseMessage(std::string_view body, Element& root, std::string& error,
   XML_SetUserData(b.parser, &b);
   XML_SetElementHandler(b.parser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(b.parser, OnText);
-  bool ok = XML_Parse(b.parser, body.data(), static_cast<int>(body.size()), XML_TRUE) ==
+  std::string text = LiteralAmpersands(body);
+  bool ok = XML_Parse(b.parser, text.data(), static_cast<int>(text.size()), XML_TRUE) ==
             XML_STATUS_OK;
   if (!ok && b.error.empty())
     b.error = std::string(XML_ErrorString(XML_GetErrorCode(b.parser))) + " at line " +

@@ -41,7 +41,8 @@ struct ParseLimits {
 
 // Parses a whole client message. The client writes bytes of its single-byte
 // code page without a declaration, so the document is read as ISO-8859-1
-// and handed back byte for byte. Returns false with a reason on malformed or
+// and handed back byte for byte; it never writes entity references, so "&"
+// is taken literally. Returns false with a reason on malformed or
 // over-limit input.
 bool ParseMessage(std::string_view body, Element& root, std::string& error,
                   const ParseLimits& limits = {});

@@ -152,5 +152,20 @@ TEST_F(ChangesTest, ManyChangesSpreadOverSeveralMessages) {
   for (const auto& r : store.Find("MemoDB")->records) EXPECT_TRUE(r.luid.has_value()) << r.guid;
 }
 
+TEST_F(ChangesTest, PackageClosesBeforeTheHandheldsMessageLimit) {
+  StartService(200);  // one command per message
+  const int kRecords = 30;
+  for (int i = 0; i < kRecords; ++i) Queue({"add", "MemoDB", "r" + std::to_string(i)});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  long recid = 1;
+  int sent = 2 + RunToFinal(Begin(h), h, recid);
+  EXPECT_LE(sent, 21);  // the handheld sends at most 20 messages after its first
+  auto store = Store();
+  size_t mapped = 0;
+  for (const auto& r : store.Find("MemoDB")->records) mapped += r.luid.has_value();
+  EXPECT_GT(mapped, 0u);
+  EXPECT_EQ(mapped + store.queue().size(), static_cast<size_t>(kRecords));  // the rest waits
+}
+
 }  // namespace
 }  // namespace cvtest

@@ -45,7 +45,9 @@ TEST_F(ConversationTest, CredentialsAreCheckedForEachType) {
       {"mallory", "secret", "auth-clear", 401},
       {"alice", "secret", "auth-digest", 401},
       {"alice", "secret", "", 401},  // no Cred at all
+      {"bob", "a&b", "auth-clear", 212},  // the handheld writes "&" unescaped
   };
+  ASSERT_EQ(Admin({"user", "add", dir_, "bob", "a&b"}), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password + "/" + c.type);
     Handheld h(service_->baseUrl(), c.user, c.password, c.type);
@@ -87,6 +89,19 @@ TEST_F(ConversationTest, AnchorsComeBackInTheHandheldsOwnTimeBase) {
   EXPECT_EQ(alerts[0]->Text("Item/Meta/Anchor/Next"), "0");
   EXPECT_EQ(alerts[0]->Text("Item/Target/LocURI"), "DBNAME:MemoDB;");
   EXPECT_EQ(cvserver::AnchorFromWire("4012122496"), cvserver::AnchorFromWire("-282844800"));
+}
+
+TEST_F(ConversationTest, ApplicationAlertsAndUnusableNamesGetNoSyncMode) {
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = h.Send(AlertCmd(h.NextCmd(), 200, "APPID:1001;", 0, 1000) +
+                         AlertCmd(h.NextCmd(), 200, "DBNAME:" + std::string(80, 'x') + ";", 0, 1000) +
+                         AlertCmd(h.NextCmd(), 200, "DBNAME:.pdb;", 0, 1000));
+  EXPECT_TRUE(FindAll(reply, "Alert").empty());
+  std::vector<std::string> codes;
+  for (const Element* s : FindAll(reply, "Status"))
+    if (s->Text("Cmd") == "Alert") codes.push_back(s->Text("Data"));
+  EXPECT_EQ(codes, (std::vector<std::string>{"200", "400", "400"}));
+  EXPECT_TRUE(Store().databases().empty());
 }
 
 TEST_F(ConversationTest, SlowSyncRequestIsHonoured) {
