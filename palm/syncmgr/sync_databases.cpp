@@ -13,7 +13,7 @@ using namespace palm::syncmgr;
 
 namespace {
 
-void FillInfo(const PalmDatabase& db, size_t entryCount, SyncDbInfo* info) {
+void FillInfo(const PalmDatabase& db, size_t entryCount, uint64_t totalBytes, SyncDbInfo* info) {
   std::memset(info, 0, sizeof *info);
   CopyText(info->name, sizeof info->name, db.name);
   info->creator = db.creator;
@@ -25,7 +25,7 @@ void FillInfo(const PalmDatabase& db, size_t entryCount, SyncDbInfo* info) {
   info->createDate = db.created;
   info->modifyDate = db.modified;
   info->backupDate = db.backedUp;
-  info->totalBytes = static_cast<uint32_t>(std::min<uint64_t>(DatabaseFileSize(db), UINT32_MAX));
+  info->totalBytes = static_cast<uint32_t>(std::min<uint64_t>(totalBytes, UINT32_MAX));
 }
 
 bool ValidName(const char* name) {
@@ -72,8 +72,7 @@ int32_t SyncFindDbByTypeCreator(SyncDbSearch* search, SyncDbInfo* info) {
     if (!entry.damage.empty()) continue;
     if (search->creator && entry.db.creator != search->creator) continue;
     if (search->type && entry.db.type != search->type) continue;
-    FillInfo(entry.db, entry.entryCount, info);
-    info->totalBytes = static_cast<uint32_t>(std::min<uint64_t>(entry.fileSize, UINT32_MAX));
+    FillInfo(entry.db, entry.entryCount, entry.fileSize, info);
     return SYNC_ERR_NONE;
   }
   return SYNC_ERR_NOT_FOUND;
@@ -89,7 +88,7 @@ int32_t SyncFindDbByName(uint16_t cardNo, const char* name, SyncDbInfo* info) {
   std::string error;
   const HandheldError result = state.handheld->Load(name, db, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  FillInfo(db, db.EntryCount(), info);
+  FillInfo(db, db.EntryCount(), DatabaseFileSize(db), info);
   return SYNC_ERR_NONE;
 }
 
@@ -175,7 +174,7 @@ int32_t SyncReadOpenDbInfo(SyncDbHandle handle, SyncDbInfo* info) {
   const OpenDatabase* open = Lookup(state, handle, &result);
   if (!open) return result;
   if (!info) return SYNC_ERR_BAD_ARGUMENT;
-  FillInfo(open->db, open->db.EntryCount(), info);
+  FillInfo(open->db, open->db.EntryCount(), DatabaseFileSize(open->db), info);
   return SYNC_ERR_NONE;
 }
 

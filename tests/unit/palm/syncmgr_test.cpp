@@ -97,6 +97,12 @@ TEST_F(SyncManager, CreateReadAndWriteRecords) {
   info.recordId = 0;
   ASSERT_EQ(SyncWriteRecord(&info), SYNC_ERR_NONE);
   EXPECT_EQ(info.recordId, firstId + 1);
+  SyncDbInfo openInfo;
+  ASSERT_EQ(SyncReadOpenDbInfo(handle, &openInfo), SYNC_ERR_NONE);
+  EXPECT_STREQ(openInfo.name, "cvane-prefs");
+  EXPECT_EQ(openInfo.recordCount, 2);
+  EXPECT_EQ(openInfo.modNumber, 2u);
+  EXPECT_EQ(openInfo.totalBytes, 78u + 2 * 8 + 2 + 2 * 398);
   ASSERT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
   EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_BAD_HANDLE);
 
