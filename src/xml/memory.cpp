@@ -24,6 +24,11 @@ void* MemResize(void* oldBlock, int32_t oldSize, int32_t newSize) {
   return block;
 }
 
+void* MemGrow(void* block, int32_t newSize) {
+  if (newSize <= 0) return nullptr;
+  return std::realloc(block, static_cast<size_t>(newSize));
+}
+
 char* TextDuplicate(const char* text) {
   if (text == nullptr || text[0] == '\0') return nullptr;
   const size_t length = std::strlen(text);

@@ -1,5 +1,7 @@
 #include "xml/xml_constructs.h"
 
+#include <cstring>
+
 #include "xml/memory.h"
 #include "xml/xml_look_ahead.h"
 #include "xml/xml_open_elements.h"
@@ -39,15 +41,41 @@ void ClearPendingText(XmlParser* parser) {
   parser->pendingTextLength = 0;
 }
 
+// A text that began in carry and ends in the piece takes the carry buffer
+// over instead of being copied out of it: a long Data text arriving in many
+// pieces is then copied once, as it would be arriving whole. The cursor keeps
+// its view, but nothing before the text's end is read again.
+char* TakeCarryAsText(XmlParser* parser, const Cursor& cursor, Range range) {
+  char* buffer = parser->carry;
+  if (range.length + 1 > parser->carryCapacity) {
+    buffer = static_cast<char*>(MemGrow(parser->carry, static_cast<int32_t>(range.length + 1)));
+    if (buffer == nullptr) return nullptr;
+  }
+  const uint32_t fromCarry = cursor.carryLength - range.from;
+  if (range.from > 0) std::memmove(buffer, buffer + range.from, fromCarry);
+  std::memcpy(buffer + fromCarry, cursor.chunk, range.length - fromCarry);
+  parser->carry = nullptr;
+  parser->carryLength = 0;
+  parser->carryCapacity = 0;
+  return buffer;
+}
+
 // The text replaces the previous one; it is kept terminated so it can be
 // delivered as it is.
 bool SetPendingText(XmlParser* parser, const Cursor& cursor, Range range) {
   ClearPendingText(parser);
   if (range.length == 0) return true;
   if (range.length >= INT32_MAX) return false;
-  char* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(range.length + 1)));
+  char* text = nullptr;
+  const bool spansCarryAndPiece = parser->carry != nullptr && parser->carry == cursor.carry &&
+                                  range.from < cursor.carryLength && range.from + range.length > cursor.carryLength;
+  if (spansCarryAndPiece) {
+    text = TakeCarryAsText(parser, cursor, range);
+  } else {
+    text = static_cast<char*>(MemAlloc(static_cast<int32_t>(range.length + 1)));
+    if (text != nullptr) cursor.CopyOut(range.from, range.length, text);
+  }
   if (text == nullptr) return false;
-  cursor.CopyOut(range.from, range.length, text);
   text[range.length] = '\0';
   parser->pendingText = text;
   parser->pendingTextLength = static_cast<int32_t>(range.length);

@@ -21,13 +21,9 @@ bool ReserveCarry(XmlParser* parser, uint32_t needed) {
   uint64_t capacity = parser->carryCapacity < kFirstCarryCapacity ? kFirstCarryCapacity : parser->carryCapacity;
   while (capacity < needed) capacity *= 2;
   if (capacity > kXmlMaxConstruct) capacity = kXmlMaxConstruct;
-  parser->carry = static_cast<char*>(
-      MemResize(parser->carry, static_cast<int32_t>(parser->carryLength), static_cast<int32_t>(capacity)));
-  if (parser->carry == nullptr) {
-    parser->carryLength = 0;
-    parser->carryCapacity = 0;
-    return false;
-  }
+  char* grown = static_cast<char*>(MemGrow(parser->carry, static_cast<int32_t>(capacity)));
+  if (grown == nullptr) return false;
+  parser->carry = grown;
   parser->carryCapacity = static_cast<uint32_t>(capacity);
   return true;
 }
@@ -45,9 +41,9 @@ bool KeepRest(XmlParser* parser, const xml_reader::Cursor& cursor) {
   const uint32_t from = cursor.position;
   const uint32_t rest = cursor.end - from;
   if (rest > kXmlMaxConstruct) return false;
-  if (from < parser->carryLength) {
+  if (from < cursor.carryLength) {
     // Nothing of the piece was used: the construct grows by the whole piece.
-    const uint32_t kept = parser->carryLength - from;
+    const uint32_t kept = cursor.carryLength - from;
     if (from > 0) std::memmove(parser->carry, parser->carry + from, kept);
     parser->carryLength = kept;
     if (!ReserveCarry(parser, rest)) return false;
@@ -87,8 +83,10 @@ int XmlParseChunk(const char* bytes, uint32_t length, XmlParser* parser, SyncSes
   parser->resume = XmlLookAhead{};
   if (xml_reader::ReadConstructs(parser, cursor, &search, session) < 0) return Reject(parser);
 
-  parser->carryPosition = cursor.position < parser->carryLength ? cursor.position : parser->carryLength;
-  parser->chunkPosition = cursor.position > parser->carryLength ? cursor.position - parser->carryLength : 0;
+  // A text that took over the carry buffer leaves the parser's carry empty;
+  // positions still count the bytes the piece was read behind.
+  parser->carryPosition = cursor.position < cursor.carryLength ? cursor.position : cursor.carryLength;
+  parser->chunkPosition = cursor.position > cursor.carryLength ? cursor.position - cursor.carryLength : 0;
   if (!KeepRest(parser, cursor)) return Reject(parser);
   if (parser->carryLength > 0) parser->resume = search;
   parser->carryPosition = 0;
