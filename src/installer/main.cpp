@@ -1,0 +1,3 @@
+#include "installer/regimport.h"
+
+int main(int argc, char** argv) { return RunRegImport(argc, argv); }
