@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -216,3 +217,25 @@ TEST_F(RegImport, APalmDesktopFolderTooLongForTheLibrariesIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(RegImport, TheProgramEndsWithExitCodeZeroOnEveryPath) {
+  Palm("user add Alice");
+  const std::string program = std::string(CORVANE_BIN) + "/RegImport";
+  const std::string environment = "env PALM_DESKTOP=" + desktop_ + " CORVANE_DISPLAY=headless ";
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string operatorScript;
+  } cases[] = {
+      {"no argument", "", ""},
+      {"missing install aide", root_ + "/nowhere/", ""},
+      {"import for Alice", source_, "select 1000 0; press 1; press 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = environment + "CORVANE_OPERATOR='" + c.operatorScript + "' " + program + " " +
+                                c.arguments + " </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  EXPECT_EQ(Queued("Alice"), SortedHandheldFiles());  // the operated run did its work
+}
