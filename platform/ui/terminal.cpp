@@ -1,0 +1,198 @@
+// The terminal display. While a dialog is visible the terminal is in raw
+// mode on its alternate screen, so the program's own output on the normal
+// screen stays as it was; the terminal is put back when the last dialog
+// goes, at exit, and on fatal signals.
+#include "platform/ui/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/key_decoder.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/state.h"
+
+namespace platform::ui::detail {
+namespace {
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Shared with the signal handlers, so plain values only.
+termios g_saved;
+volatile sig_atomic_t g_active = 0;   // raw mode and alternate screen on
+volatile sig_atomic_t g_exiting = 0;  // never take the screen again
+std::uint64_t g_hiddenAt = 0;       // change that hid the last dialog
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+struct sigaction g_previous[NSIG];
+
+std::mutex& ScreenMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+void WriteAll(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, size);
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+// Async-signal-safe.
+void Restore() {
+  if (!g_active) return;
+  g_active = 0;
+  WriteAll(kLeaveScreen, sizeof kLeaveScreen - 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+}
+
+void OnFatalSignal(int signal) {
+  Restore();
+  sigaction(signal, &g_previous[signal], nullptr);
+  raise(signal);
+}
+
+void OnResize(int) {
+  char byte = 'r';
+  [[maybe_unused]] ssize_t ignored = write(g_wakeWrite, &byte, 1);
+}
+
+void AtExit() {
+  std::lock_guard lock(ScreenMutex());
+  g_exiting = 1;
+  Restore();
+}
+
+// Called with the window system's mutex held. When the last dialog goes the
+// screen is given back at once, so output the program writes next lands on
+// the normal screen.
+void OnChange(std::uint64_t generation, bool anyShown) {
+  if (!anyShown) {
+    std::lock_guard lock(ScreenMutex());
+    Restore();
+    g_hiddenAt = generation;
+  }
+  char byte = 'x';
+  [[maybe_unused]] ssize_t ignored = write(g_wakeWrite, &byte, 1);
+}
+
+void Enter() {
+  termios raw = g_saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  g_active = 1;
+  WriteAll(kEnterScreen, sizeof kEnterScreen - 1);
+}
+
+std::uint64_t CurrentGeneration() {
+  System& sys = Sys();
+  std::lock_guard lock(sys.mutex);
+  return sys.generation;
+}
+
+// Takes the screen while dialogs are shown and draws them. A picture taken
+// before the last dialog went away is stale and must not take the screen back.
+void Refresh() {
+  std::uint64_t generation = CurrentGeneration();
+  std::vector<DialogInfo> dialogs = ListDialogs();
+  ScreenSize size = TerminalScreenSize();
+  Screen screen(size.width / 8, size.height / 16);
+  bool shown = false;
+  for (const DialogInfo& dialog : dialogs) {
+    if (!dialog.visible) continue;
+    DrawDialog(screen, dialog);
+    shown = true;
+  }
+  std::lock_guard lock(ScreenMutex());
+  if (g_exiting || !shown || g_hiddenAt > generation) return;
+  if (!g_active) Enter();
+  std::string frame = ToAnsi(screen);
+  WriteAll(frame.data(), frame.size());
+}
+
+void ReadKeys() {
+  char buffer[256];
+  ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (count <= 0) return;
+  Window target = GetForegroundWindow();
+  for (const KeyPress& press : DecodeKeys(std::string_view(buffer, static_cast<size_t>(count)))) {
+    PostMessage(target, WM_KEYDOWN, press.key, press.shift ? kKeyShift : 0);
+  }
+}
+
+void Loop() {
+  for (;;) {
+    Refresh();
+    pollfd fds[2] = {{g_wakeRead, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    int count = g_active ? 2 : 1;
+    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) continue;
+    if (fds[0].revents & POLLIN) {
+      char drain[256];
+      while (read(g_wakeRead, drain, sizeof drain) > 0) {
+      }
+    }
+    if (count == 2 && (fds[1].revents & POLLIN)) ReadKeys();
+  }
+}
+
+void InstallHandlers() {
+  for (int signal : kFatalSignals) {
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &g_previous[signal]);
+  }
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
+}
+
+}  // namespace
+
+bool StartTerminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  g_wakeRead = wake[0];
+  g_wakeWrite = wake[1];
+  InstallHandlers();
+  std::atexit(AtExit);
+  {
+    System& sys = Sys();
+    std::lock_guard lock(sys.mutex);
+    sys.onChange = OnChange;
+  }
+  std::thread(Loop).detach();
+  return true;
+}
+
+ScreenSize TerminalScreenSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    size.ws_col = 80;
+    size.ws_row = 24;
+  }
+  return ScreenSize{size.ws_col * 8, size.ws_row * 16};
+}
+
+}  // namespace platform::ui::detail

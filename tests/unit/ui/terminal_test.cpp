@@ -1,0 +1,92 @@
+// The terminal display in a real terminal: a tmux session runs the probe
+// program, keys are sent to it, and the pane and the result are read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: the machine may be busy; the test polls and stops early.
+constexpr auto kPatience = 60s;
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  size_t count;
+  while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
+  pclose(pipe);
+  return output;
+}
+
+class TmuxSession {
+ public:
+  TmuxSession() : socket_("corvane-ui-" + std::to_string(getpid())) {}
+  ~TmuxSession() { Shell(Tmux() + " kill-server 2>/dev/null"); }
+  std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  bool Start(const std::string& command) {
+    std::string start = Tmux() + " new-session -d -s probe -x 90 -y 30 '" + command + "' 2>&1";
+    return Shell(start).empty();
+  }
+  void Keys(const std::string& keys) { Shell(Tmux() + " send-keys -t probe " + keys); }
+  std::string Pane() { return Shell(Tmux() + " capture-pane -p -t probe 2>/dev/null"); }
+  // Polls the pane until it holds every text, or gives up after kPatience.
+  bool WaitFor(const std::vector<std::string>& texts) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string pane = Pane();
+      bool all = true;
+      for (const std::string& text : texts) all = all && pane.find(text) != std::string::npos;
+      if (all) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  std::string result = ::testing::TempDir() + "ui_probe_result_" + std::to_string(getpid());
+  std::remove(result.c_str());
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start("unset CORVANE_DISPLAY CORVANE_OPERATOR; " UI_TERMINAL_PROBE " " + result +
+                         "; echo probe: finished; sleep 600"));
+  ASSERT_TRUE(tmux.WaitFor({"Change HotSync Action", "(*) Synchronize the files", "[ ] Set as default"}))
+      << tmux.Pane();
+  tmux.Keys("Down");  // the focused radio group moves on: Desktop overwrites handheld
+  ASSERT_TRUE(tmux.WaitFor({"(*) Desktop overwrites handheld", "( ) Synchronize the files"})) << tmux.Pane();
+  tmux.Keys("a");  // mnemonic of "Set &as default"
+  ASSERT_TRUE(tmux.WaitFor({"[x] Set as default"})) << tmux.Pane();
+  tmux.Keys("Enter");  // the default button, OK
+  ASSERT_TRUE(tmux.WaitFor({"probe: finished"})) << tmux.Pane();
+  EXPECT_EQ(ReadFile(result), "result=0 action=3 kind=1 display=terminal\n");
+  // The terminal is back to normal: the program's own lines are readable and
+  // the dialog is gone.
+  std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: result=0 action=3 kind=1 display=terminal"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
+  std::remove(result.c_str());
+}
+
+}  // namespace

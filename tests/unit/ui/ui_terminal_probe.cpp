@@ -1,0 +1,31 @@
+// Opens the action dialog in the terminal it runs in and reports the result
+// on stdout and in the file named by its argument.
+#include <cstdio>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/system.h"
+#include "test_dialogs.h"
+
+using namespace platform::ui;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ui_terminal_probe RESULT_FILE\n");
+    return 2;
+  }
+  uitest::RegisterTestResources();
+  std::printf("probe: before the dialog\n");
+  std::fflush(stdout);
+  uitest::ActionChoice choice;
+  LResult result = DialogBoxParam(uitest::kModule, uitest::kActionDialog, kNoWindow, uitest::ActionProc,
+                                  reinterpret_cast<LParam>(&choice));
+  char line[96];
+  std::snprintf(line, sizeof line, "result=%ld action=%d kind=%d display=%s\n", static_cast<long>(result),
+                choice.action, choice.kind, CurrentDisplay() == DisplayKind::Terminal ? "terminal" : "headless");
+  std::printf("probe: %s", line);
+  std::FILE* file = std::fopen(argv[1], "w");
+  if (!file) return 1;
+  std::fputs(line, file);
+  std::fclose(file);
+  return 0;
+}
