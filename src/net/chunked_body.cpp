@@ -31,9 +31,10 @@ int32_t NextChunk(HttpConnection* connection) {
   const int64_t size = ParseHex(line);
   DropChunk(connection);
   if (size > kMaxChunkSize) return -1;  // absurd size: end the body rather than allocate it
+  // Not cleared first: only the bytes that arrive are ever handed out, and a
+  // hostile size line must not make us touch memory its data never fills.
   connection->chunkData = static_cast<unsigned char*>(MemAlloc(static_cast<int32_t>(size)));
   if (connection->chunkData == nullptr) return 0;
-  MemFill(connection->chunkData, 0, static_cast<size_t>(size));
   connection->contentLength = HttpReceive(connection, connection->chunkData, static_cast<int32_t>(size));
   HttpSkipThroughLf(connection, 2);  // the CR LF after the chunk's data
   return 0;
