@@ -154,6 +154,39 @@ void BM_PostHttpWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPostSize));
 }
 
+struct UploadSource {
+  size_t left = kPostSize;
+};
+
+size_t SupplyPiece(char* buffer, size_t size, size_t count, void* source) {
+  auto* upload = static_cast<UploadSource*>(source);
+  size_t n = size * count;
+  if (n > upload->left) n = upload->left;
+  if (n > static_cast<size_t>(kPiece)) n = kPiece;
+  std::memset(buffer, 'p', n);
+  upload->left -= n;
+  return n;
+}
+
+void BM_PostCurl(benchmark::State& state) {
+  const std::string url = Server().Url("/upload");
+  for (auto _ : state) {
+    CURL* curl = curl_easy_init();
+    UploadSource source;
+    size_t replied = 0;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kPostSize));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, SupplyPiece);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CountBytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &replied);
+    if (curl_easy_perform(curl) != CURLE_OK || source.left != 0) state.SkipWithError("curl failed");
+    curl_easy_cleanup(curl);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPostSize));
+}
+
 // One iteration is one exchange: connect, POST a small message, read the
 // reply, close.
 void BM_SmallExchange(benchmark::State& state) {
@@ -174,6 +207,7 @@ void BM_SmallExchange(benchmark::State& state) {
 BENCHMARK(BM_DownloadHttpRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DownloadCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PostHttpWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PostCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SmallExchange)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(100);
 
 }  // namespace
