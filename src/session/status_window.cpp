@@ -23,14 +23,25 @@ void StatusThread(void* argument) {
   platform::EventSignal(closeThreadEvent);
 }
 
+void ReleaseEvents() {
+  platform::EventClose(closeThreadEvent);
+  platform::EventClose(closeRequest);
+  closeThreadEvent = nullptr;
+  closeRequest = nullptr;
+}
+
 }  // namespace
 
 void OpenStatusWindow(SyncSession* session) {
-  if (closeThreadEvent == nullptr) closeThreadEvent = platform::EventCreate(kCloseThreadEvent, false);
-  if (closeRequest == nullptr) closeRequest = platform::EventCreate(nullptr, false);
-  if (closeThreadEvent == nullptr || closeRequest == nullptr) return;
-  statusThread = platform::ThreadStart(StatusThread, session);
-  if (statusThread != nullptr) platform::EventWait(closeThreadEvent, platform::kWaitForever);
+  closeThreadEvent = platform::EventCreate(kCloseThreadEvent, false);
+  closeRequest = platform::EventCreate(nullptr, false);
+  if (closeThreadEvent != nullptr && closeRequest != nullptr)
+    statusThread = platform::ThreadStart(StatusThread, session);
+  if (statusThread == nullptr) {
+    ReleaseEvents();
+    return;
+  }
+  platform::EventWait(closeThreadEvent, platform::kWaitForever);
 }
 
 void ShowStatus(StatusWindowHandle, const char*, uint32_t) {}
@@ -43,7 +54,9 @@ void AwaitStatusThreadEnd() {
   // Nothing would signal once the thread is gone: later closes need no wait.
   if (statusThread == nullptr) return;
   platform::EventWait(closeThreadEvent, kCloseWaitMs);
-  platform::ThreadWait(statusThread, kCloseWaitMs);
+  const bool ended = platform::ThreadWait(statusThread, kCloseWaitMs) == platform::WaitResult::Done;
   platform::ThreadClose(statusThread);
   statusThread = nullptr;
+  // A thread that has not ended may still signal: its events stay.
+  if (ended) ReleaseEvents();
 }

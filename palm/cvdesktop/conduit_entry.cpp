@@ -1,0 +1,54 @@
+// CVDesktop's conduit entry point: one SyncAgent synchronization per HotSync,
+// over the targets of Corvane.dat, with the outcome in the HotSync log.
+#include <string>
+
+#include "palm/cvdesktop/agent_module.h"
+#include "palm/cvdesktop/handheld_host.h"
+#include "palm/cvdesktop/target_list.h"
+#include "palm/hotsync/conduit_api.h"
+
+namespace {
+
+constexpr int32_t kConduitFailed = -1;
+
+const char* StateText(int32_t state) {
+  switch (state) {
+    case 4: return "Synchronization Complete";
+    case 5: return "Aborting Synchronization...";
+    case 6: return "Not authenticated";
+    case 7: return "Connection Not Available";
+    case 9: return "Low Memory";
+    default: return "Unknown Error";
+  }
+}
+
+void Log(ConduitProgressCallback progress, const std::string& text) {
+  if (progress != nullptr) progress(text.c_str());
+}
+
+int32_t Fail(ConduitProgressCallback progress, const std::string& reason) {
+  Log(progress, "CVDesktop: " + reason);
+  return kConduitFailed;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t OpenConduit(ConduitProgressCallback progress,
+                                                                      ConduitSyncProperties* properties) {
+  if (properties == nullptr) return CONDUIT_ERR_NO_INPUT_BLOCK;
+  const std::string folder = properties->localPath;
+  TargetList targets;
+  std::string error;
+  if (!targets.Load(folder + kTargetListFile, error)) return Fail(progress, error);
+  if (targets.First() == nullptr) return Fail(progress, std::string("no targets in ") + kTargetListFile);
+  AgentModule agent;
+  if (!agent.Load(OwnFolder() + "SyncAgent.dll", error)) return Fail(progress, error);
+
+  HandheldHost host(folder);
+  const bool synchronized = agent.feature()->Synchronize(&host, targets.First());
+  if (!targets.Save(folder + kTargetListFile)) Log(progress, "CVDesktop: cannot write " + folder + kTargetListFile);
+  const int32_t state = targets.First()->finalState;
+  Log(progress, std::string("CVDesktop: ") + StateText(state) + " (state " + std::to_string(state) + ", " +
+                    std::to_string(targets.Count()) + " targets)");
+  return synchronized ? CONDUIT_OK : kConduitFailed;
+}
