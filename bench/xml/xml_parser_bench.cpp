@@ -1,10 +1,16 @@
 // The reply parser against expat (push mode, XML_Parse) on the same bytes:
 // a 1 MiB server message of many commands in the reply's 4,096-byte pieces,
 // and one 8 MiB Base64 Data element in pieces and whole. Reports only.
+//
+// Texts of many MiB live in fresh heap blocks whose first touch costs page
+// faults; --reuse-heap makes the allocator keep freed memory, so the figures
+// show the parsers alone.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "xml/xml_parser.h"
@@ -37,12 +43,17 @@ std::string ManyCommands(size_t size) {
   return message + "<Final/></SyncBody></SyncAgent>\n";
 }
 
-std::string OneLargeData(size_t size) {
+// Base64 text broken into lines, as servers send record data.
+std::string Base64Text(size_t size) {
   static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string message = "<Data>";
-  for (size_t i = 0; i < size; ++i) message += (i % 77 == 76) ? '\n' : kBase64[(i * 7919) % 64];
-  return message + "</Data>";
+  std::string text(size, '\n');
+  for (size_t i = 0; i < size; ++i) {
+    if (i % 77 != 76) text[i] = kBase64[(i * 7919) % 64];
+  }
+  return text;
 }
+
+std::string OneLargeData(size_t size) { return "<Data>" + Base64Text(size) + "</Data>"; }
 
 const std::string& Commands() {
   static const std::string message = ManyCommands(1u << 20);
@@ -110,6 +121,18 @@ void ParseExpat(benchmark::State& state, const std::string& message, size_t piec
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
 }
 
+// The same text as a CDATA section, and Data texts of growing size in
+// pieces: time per byte stays flat when nothing is rescanned.
+void LargeCDataPiecesOurs(benchmark::State& state) {
+  static const std::string message = "<Data><![CDATA[" + Base64Text(8u << 20) + "]]></Data>";
+  ParseOurs(state, message, kPiece);
+}
+
+void DataSizesInPiecesOurs(benchmark::State& state) {
+  const std::string message = OneLargeData(static_cast<size_t>(state.range(0)));
+  ParseOurs(state, message, kPiece);
+}
+
 void CommandsOurs(benchmark::State& state) { ParseOurs(state, Commands(), kPiece); }
 void CommandsExpat(benchmark::State& state) { ParseExpat(state, Commands(), kPiece); }
 void LargeDataPiecesOurs(benchmark::State& state) { ParseOurs(state, LargeData(), kPiece); }
@@ -123,7 +146,25 @@ BENCHMARK(LargeDataPiecesOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeDataWholeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeDataPiecesExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeDataWholeExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeCDataPiecesOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(DataSizesInPiecesOurs)->RangeMultiplier(4)->Range(1 << 20, 32 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--reuse-heap") == 0) {
+      mallopt(M_MMAP_THRESHOLD, 1 << 30);
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
