@@ -31,13 +31,11 @@ bool PostMessage(Window window, std::uint32_t message, WParam wParam, LParam lPa
 void PostQuitMessage(int exitCode);
 
 // Starts or restarts timer `id` (non-zero) of the window: WM_TIMER with the
-// id arrives about every `milliseconds` (at least 10). Returns the id, or 0
-// when the window does not exist or the id is 0.
+// id arrives about every `milliseconds` (at least 10) of the platform clock;
+// under its instant clock timers fire as soon as the thread is idle, still in
+// the order of their due times. Returns the id, or 0 when the window does not
+// exist or the id is 0.
 WParam SetTimer(Window window, WParam id, unsigned milliseconds);
 bool KillTimer(Window window, WParam id);
-
-// Tests: when instant, a thread with nothing to do but wait for a timer
-// jumps the clock to that timer instead of waiting.
-void UseInstantClock(bool instant);
 
 }  // namespace platform::ui

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <sstream>
-#include <thread>
 
+#include "platform/threads.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/operator_host.h"
 #include "platform/ui/system.h"
@@ -175,13 +176,27 @@ bool RunOperatorScript(const std::string& script, std::chrono::milliseconds limi
 
 namespace detail {
 
+namespace {
+
+void RunScriptThread(void* argument) {
+  std::unique_ptr<std::string> script(static_cast<std::string*>(argument));
+  std::string error;
+  if (!RunOperatorScript(*script, kEnvironmentStepLimit, &error)) {
+    std::fprintf(stderr, "CORVANE_OPERATOR: %s\n", error.c_str());
+  }
+}
+
+}  // namespace
+
 void StartOperatorScript(const std::string& script) {
-  std::thread([script] {
-    std::string error;
-    if (!RunOperatorScript(script, kEnvironmentStepLimit, &error)) {
-      std::fprintf(stderr, "CORVANE_OPERATOR: %s\n", error.c_str());
-    }
-  }).detach();
+  auto* copy = new std::string(script);
+  platform::ThreadHandle thread = platform::ThreadStart(RunScriptThread, copy);
+  if (!thread) {
+    delete copy;
+    std::fprintf(stderr, "CORVANE_OPERATOR: no thread for the script\n");
+    return;
+  }
+  platform::ThreadClose(thread);  // it runs on to its end on its own
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/clock.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/state.h"
@@ -8,13 +9,18 @@
 namespace platform::ui {
 namespace {
 
-using detail::Clock;
 using detail::SentMessage;
 using detail::System;
 using detail::ThreadQueue;
 using detail::Timer;
 
-constexpr Clock::duration kMinimumPeriod = std::chrono::milliseconds(10);
+constexpr std::int64_t kMinimumPeriodMs = 10;
+// A timer that fell this far behind (a stalled thread) starts afresh instead
+// of catching up tick by tick.
+constexpr std::int64_t kCatchUpLimitMs = 1000;
+// Under the instant clock a timer does not wait for its time, but the thread
+// still pauses this long (real time) first, so an idle animation cannot spin.
+constexpr auto kInstantTimerPause = std::chrono::milliseconds(1);
 
 // Handles one message sent from another thread, if any; the mutex is
 // released while the window runs.
@@ -34,7 +40,7 @@ bool ServeSentMessage(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
 
 Timer* EarliestTimer(ThreadQueue& queue) {
   auto it = std::min_element(queue.timers.begin(), queue.timers.end(), [](const Timer& a, const Timer& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
+    return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.order < b.order;
   });
   return it == queue.timers.end() ? nullptr : &*it;
 }
@@ -63,18 +69,25 @@ int GetMessage(Message* message) {
       queue.wake.wait(lock);
       continue;
     }
-    Clock::time_point now = detail::Now(sys);
-    if (timer->due <= now) {
-      *message = Message{timer->window, WM_TIMER, timer->id, 0};
-      timer->due = now + timer->period;
-      timer->order = sys.nextTimerOrder++;
-      return 1;
+    // Timers keep their own schedule (due + period), so they fire in the
+    // order of their due times however fast the thread runs.
+    std::int64_t now = platform::ClockNowMs();
+    bool instant = platform::ClockGetMode() == platform::ClockMode::Instant;
+    if (timer->dueMs > now) {
+      if (!instant) {
+        queue.wake.wait_for(lock, std::chrono::milliseconds(timer->dueMs - now));
+        continue;
+      }
+      queue.wake.wait_for(lock, kInstantTimerPause);
+      if (!queue.posted.empty() || !queue.sent.empty() || queue.quit) continue;
+      timer = EarliestTimer(queue);
+      if (!timer) continue;
     }
-    if (sys.instantClock) {
-      sys.virtualNow = timer->due;
-    } else {
-      queue.wake.wait_until(lock, timer->due);
-    }
+    *message = Message{timer->window, WM_TIMER, timer->id, 0};
+    timer->dueMs += timer->periodMs;
+    if (!instant && timer->dueMs < now - kCatchUpLimitMs) timer->dueMs = now + timer->periodMs;
+    timer->order = sys.nextTimerOrder++;
+    return 1;
   }
 }
 
@@ -159,8 +172,8 @@ WParam SetTimer(Window window, WParam id, unsigned milliseconds) {
   detail::WindowObject* target = detail::Find(sys, window);
   ThreadQueue* queue = target ? detail::QueueOf(sys, *target) : nullptr;
   if (!queue) return 0;
-  Clock::duration period = std::max<Clock::duration>(std::chrono::milliseconds(milliseconds), kMinimumPeriod);
-  Timer timer{window, id, period, detail::Now(sys) + period, sys.nextTimerOrder++};
+  std::int64_t period = std::max<std::int64_t>(milliseconds, kMinimumPeriodMs);
+  Timer timer{window, id, period, platform::ClockNowMs() + period, sys.nextTimerOrder++};
   auto same = std::find_if(queue->timers.begin(), queue->timers.end(),
                            [&](const Timer& t) { return t.window == window && t.id == id; });
   if (same != queue->timers.end()) {
@@ -179,13 +192,6 @@ bool KillTimer(Window window, WParam id) {
   ThreadQueue* queue = target ? detail::QueueOf(sys, *target) : nullptr;
   if (!queue) return false;
   return std::erase_if(queue->timers, [&](const Timer& t) { return t.window == window && t.id == id; }) > 0;
-}
-
-void UseInstantClock(bool instant) {
-  System& sys = detail::Sys();
-  std::lock_guard lock(sys.mutex);
-  if (instant && !sys.instantClock) sys.virtualNow = Clock::now();
-  sys.instantClock = instant;
 }
 
 namespace detail {

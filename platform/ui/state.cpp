@@ -64,10 +64,6 @@ ThreadQueue* QueueOf(System& sys, const WindowObject& window) {
   return it == sys.queues.end() ? nullptr : it->second;
 }
 
-Clock::time_point Now(const System& sys) {
-  return sys.instantClock ? sys.virtualNow : Clock::now();
-}
-
 void Touch(System& sys) {
   ++sys.generation;
   sys.changed.notify_all();

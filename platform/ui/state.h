@@ -2,7 +2,6 @@
 // message queues and the clock. One mutex guards all of it; window
 // procedures are always called with the mutex released.
 #pragma once
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -16,8 +15,6 @@
 #include "platform/ui/types.h"
 
 namespace platform::ui::detail {
-
-using Clock = std::chrono::steady_clock;
 
 struct ListItem {
   std::string text;
@@ -70,8 +67,8 @@ struct SentMessage {
 struct Timer {
   Window window = kNoWindow;
   WParam id = 0;
-  Clock::duration period{};
-  Clock::time_point due{};
+  std::int64_t periodMs = 0;
+  std::int64_t dueMs = 0;  // on the platform clock
   std::uint64_t order = 0;  // breaks ties between timers due together
 };
 
@@ -93,8 +90,6 @@ struct System {
   Window nextHandle = 1;
   std::map<std::thread::id, ThreadQueue*> queues;
   std::uint64_t nextTimerOrder = 0;
-  bool instantClock = false;
-  Clock::time_point virtualNow{};
   std::uint32_t buttonFace = 0xF0F0F0;
   std::uint64_t generation = 0;  // counts changes
   // The display's redraw request, told whether any dialog is still shown.
@@ -112,8 +107,6 @@ WindowObject* DialogOf(System& sys, Window window);
 ThreadQueue& CurrentQueue(System& sys);
 // With the mutex held: the queue of the thread that owns a window, or null.
 ThreadQueue* QueueOf(System& sys, const WindowObject& window);
-// With the mutex held: current time of the window system's clock.
-Clock::time_point Now(const System& sys);
 // With the mutex held: tells the display and waiting operators that the
 // visible state changed.
 void Touch(System& sys);

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/threads.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_decoder.h"
 #include "platform/ui/messages.h"
@@ -137,7 +137,7 @@ void ReadKeys() {
   }
 }
 
-void Loop() {
+void Loop(void*) {
   for (;;) {
     Refresh();
     pollfd fds[2] = {{g_wakeRead, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -175,14 +175,14 @@ bool StartTerminal() {
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   g_wakeRead = wake[0];
   g_wakeWrite = wake[1];
+  platform::ThreadHandle thread = platform::ThreadStart(Loop, nullptr);
+  if (!thread) return false;
+  platform::ThreadClose(thread);  // runs for the life of the process
   InstallHandlers();
   std::atexit(AtExit);
-  {
-    System& sys = Sys();
-    std::lock_guard lock(sys.mutex);
-    sys.onChange = OnChange;
-  }
-  std::thread(Loop).detach();
+  System& sys = Sys();
+  std::lock_guard lock(sys.mutex);
+  sys.onChange = OnChange;
   return true;
 }
 

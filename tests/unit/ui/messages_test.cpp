@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "test_dialogs.h"
@@ -159,7 +160,7 @@ LResult TimerProc(Window dialog, std::uint32_t message, WParam wParam, LParam) {
 }
 
 TEST_F(MessagesTest, TimersFireInTheOrderOfTheirPeriods) {
-  UseInstantClock(true);
+  platform::ClockSetMode(platform::ClockMode::Instant);
   g_ticks.clear();
   Window dialog = CreateDialogParam(uitest::kModule, uitest::kListDialog, kNoWindow, TimerProc, 0);
   ASSERT_EQ(SetTimer(dialog, 1, 30), 1u);
@@ -168,7 +169,7 @@ TEST_F(MessagesTest, TimersFireInTheOrderOfTheirPeriods) {
   EXPECT_EQ(SetTimer(kNoWindow, 3, 50), 0u);
   Message message;
   while (GetMessage(&message) > 0) DispatchMessage(&message);
-  UseInstantClock(false);
+  platform::ClockSetMode(platform::ClockMode::Real);
   // Due at 30, 50, 60, 90, 100, 120, 150 (timer 1 is restarted at 120, after timer 2 at 100).
   EXPECT_EQ(g_ticks, (std::vector<WParam>{1, 2, 1, 1, 2, 1, 2}));
   EXPECT_FALSE(KillTimer(dialog, 1));

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/threads.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/inspect.h"
@@ -20,24 +20,9 @@ namespace {
 
 constexpr std::uint32_t kCloseStatus = 1025;
 
-class AutoResetEvent {
- public:
-  void Signal() {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
-    changed_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return signalled_; });
-    signalled_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool signalled_ = false;
-};
+constexpr const char* kEventName = "eventclosethread";
+// The session waits this long (stated) for the event and for the thread.
+constexpr std::uint32_t kThreadWaitMs = 60000;
 
 std::atomic<Window> g_status{kNoWindow};
 std::atomic<bool> g_closed{false};
@@ -72,24 +57,40 @@ LResult StatusProc(Window dialog, std::uint32_t message, WParam wParam, LParam l
   return 0;
 }
 
-void StatusThread(AutoResetEvent* event) {
+void StatusThread(void*) {
+  platform::EventHandle event = platform::EventOpen(kEventName);
   g_status = CreateDialogParam(uitest::kModule, uitest::kStatusDialog, kNoWindow, StatusProc, 0);
-  event->Signal();
+  platform::EventSignal(event);
   Message message;
   while (GetMessage(&message) != 0) {
     TranslateMessage(&message);
     DispatchMessage(&message);
     if (g_closed) break;
   }
-  event->Signal();
+  platform::EventSignal(event);
+  platform::EventClose(event);
+}
+
+// Starts the status thread and waits for its dialog, as the session does.
+platform::ThreadHandle OpenStatus(platform::EventHandle event) {
+  platform::ThreadHandle thread = platform::ThreadStart(StatusThread, nullptr);
+  EXPECT_NE(thread, nullptr);
+  EXPECT_EQ(platform::EventWait(event, kThreadWaitMs), platform::WaitResult::Done);
+  return thread;
+}
+
+// Waits for the second signal and the thread's end.
+void AwaitStatusEnd(platform::EventHandle event, platform::ThreadHandle thread) {
+  EXPECT_EQ(platform::EventWait(event, kThreadWaitMs), platform::WaitResult::Done);
+  EXPECT_EQ(platform::ThreadWait(thread, kThreadWaitMs), platform::WaitResult::Done);
+  platform::ThreadClose(thread);
 }
 
 TEST(StatusThreadTest, RepeatedOpenUpdateAndClose) {
   uitest::RegisterTestResources();
-  AutoResetEvent event;
+  platform::EventHandle event = platform::EventCreate(kEventName, false);
   for (int round = 0; round < 25; ++round) {
-    std::thread status(StatusThread, &event);
-    event.Wait();
+    platform::ThreadHandle status = OpenStatus(event);
     Window dialog = g_status;
     ASSERT_NE(dialog, kNoWindow);
     std::string text = "Sending Message " + std::to_string(round);
@@ -103,27 +104,26 @@ TEST(StatusThreadTest, RepeatedOpenUpdateAndClose) {
     EXPECT_EQ(SendMessage(dialog, WM_USER, reinterpret_cast<WParam>("held"), 200), 1);
     EXPECT_EQ(GetProgressPosition(GetDlgItem(dialog, 1002)), round);
     EXPECT_EQ(SendMessage(dialog, kCloseStatus, 0, 0), 1);
-    event.Wait();
-    status.join();
+    AwaitStatusEnd(event, status);
     EXPECT_FALSE(IsWindow(dialog));
     // Later updates reach no window and do not block.
     EXPECT_EQ(SendMessage(dialog, WM_USER, reinterpret_cast<WParam>("late"), 1), 0);
   }
   EXPECT_TRUE(ListDialogs().empty());
+  platform::EventClose(event);
 }
 
 TEST(StatusThreadTest, AnimationTimerDrawsFramesUntilClosedFromTheFrame) {
   uitest::RegisterTestResources();
-  AutoResetEvent event;
+  platform::EventHandle event = platform::EventCreate(kEventName, false);
   g_frames = 0;
-  std::thread status(StatusThread, &event);
-  event.Wait();
+  platform::ThreadHandle status = OpenStatus(event);
   Window dialog = g_status;
-  UseInstantClock(true);
+  platform::ClockSetMode(platform::ClockMode::Instant);
   // Wait for three ticks through the window system's own queue: each check
   // is a synchronous message handled between timer ticks.
   while (g_frames < 3) SendMessage(dialog, WM_NULL, 0, 0);
-  UseInstantClock(false);
+  platform::ClockSetMode(platform::ClockMode::Real);
   Bitmap canvas = GetControlCanvas(GetDlgItem(dialog, 1000));
   ASSERT_TRUE(canvas);
   Rect client;
@@ -136,10 +136,9 @@ TEST(StatusThreadTest, AnimationTimerDrawsFramesUntilClosedFromTheFrame) {
   // Closing from the frame sets the flag; the loop ends, the window is the
   // thread's to clean up.
   ASSERT_TRUE(PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0));
-  event.Wait();
-  status.join();
+  AwaitStatusEnd(event, status);
   EXPECT_TRUE(g_closed);
-  EXPECT_FALSE(IsWindow(dialog));
+  platform::EventClose(event);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // program, keys are sent to it, and the pane and the result are read back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,15 +65,26 @@ std::string ReadFile(const std::string& path) {
   return contents.str();
 }
 
+// Runs the probe in the session, then reports whether the terminal was left
+// in raw mode.
+bool StartProbe(TmuxSession& tmux, const std::string& result) {
+  std::remove(result.c_str());
+  std::remove((result + ".pid").c_str());
+  return tmux.Start("unset CORVANE_DISPLAY CORVANE_OPERATOR; " UI_TERMINAL_PROBE " " + result +
+                    "; if stty -a | tr \" \" \"\\n\" | grep -qx -e -echo -e -icanon;"
+                    " then echo probe: terminal left raw; else echo probe: terminal restored; fi;"
+                    " echo probe: finished; sleep 600");
+}
+
+const std::vector<std::string> kDialogShown = {"Change HotSync Action", "(*) Synchronize the files",
+                                               "[ ] Set as default"};
+
 TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   std::string result = ::testing::TempDir() + "ui_probe_result_" + std::to_string(getpid());
-  std::remove(result.c_str());
   TmuxSession tmux;
-  ASSERT_TRUE(tmux.Start("unset CORVANE_DISPLAY CORVANE_OPERATOR; " UI_TERMINAL_PROBE " " + result +
-                         "; echo probe: finished; sleep 600"));
-  ASSERT_TRUE(tmux.WaitFor({"Change HotSync Action", "(*) Synchronize the files", "[ ] Set as default"}))
-      << tmux.Pane();
+  ASSERT_TRUE(StartProbe(tmux, result));
+  ASSERT_TRUE(tmux.WaitFor(kDialogShown)) << tmux.Pane();
   tmux.Keys("Down");  // the focused radio group moves on: Desktop overwrites handheld
   ASSERT_TRUE(tmux.WaitFor({"(*) Desktop overwrites handheld", "( ) Synchronize the files"})) << tmux.Pane();
   tmux.Keys("a");  // mnemonic of "Set &as default"
@@ -86,7 +98,27 @@ TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
   EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
   EXPECT_NE(pane.find("probe: result=0 action=3 kind=1 display=terminal"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: terminal restored"), std::string::npos) << pane;
   std::remove(result.c_str());
+  std::remove((result + ".pid").c_str());
+}
+
+TEST(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  std::string result = ::testing::TempDir() + "ui_probe_signal_" + std::to_string(getpid());
+  TmuxSession tmux;
+  ASSERT_TRUE(StartProbe(tmux, result));
+  ASSERT_TRUE(tmux.WaitFor(kDialogShown)) << tmux.Pane();
+  long pid = std::stol(ReadFile(result + ".pid"));
+  ASSERT_GT(pid, 1);
+  ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGTERM), 0);
+  ASSERT_TRUE(tmux.WaitFor({"probe: finished"})) << tmux.Pane();
+  std::string pane = tmux.Pane();
+  EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: terminal restored"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
+  EXPECT_EQ(ReadFile(result), "");  // it never got to write a result
+  std::remove((result + ".pid").c_str());
 }
 
 }  // namespace

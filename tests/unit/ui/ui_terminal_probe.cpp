@@ -1,6 +1,10 @@
 // Opens the action dialog in the terminal it runs in and reports the result
-// on stdout and in the file named by its argument.
+// on stdout and in the file named by its argument; its process id goes to
+// that name plus ".pid" first.
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/system.h"
@@ -13,6 +17,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ui_terminal_probe RESULT_FILE\n");
     return 2;
   }
+  std::FILE* pid = std::fopen((std::string(argv[1]) + ".pid").c_str(), "w");
+  if (!pid) return 1;
+  std::fprintf(pid, "%ld\n", static_cast<long>(getpid()));
+  std::fclose(pid);
   uitest::RegisterTestResources();
   std::printf("probe: before the dialog\n");
   std::fflush(stdout);
