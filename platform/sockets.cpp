@@ -4,7 +4,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,20 +61,15 @@ int SocketConnect(Socket socket, uint32_t addressNetworkOrder, uint16_t port) {
   return result == 0 ? 0 : -1;
 }
 
-int SocketSetNonBlocking(Socket socket, bool nonBlocking) {
-  int on = nonBlocking ? 1 : 0;
-  return ::ioctl(Descriptor(socket), FIONBIO, &on) == 0 ? 0 : -1;
-}
-
 int64_t SocketSend(Socket socket, const void* data, size_t length) {
   // MSG_NOSIGNAL: a peer that has gone is an error result, not a signal.
-  const ssize_t sent = ::send(Descriptor(socket), data, length, MSG_NOSIGNAL);
+  const ssize_t sent = ::send(Descriptor(socket), data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent >= 0) return sent;
   return Transient(errno) ? kSocketWouldBlock : kSocketError;
 }
 
 int64_t SocketReceive(Socket socket, void* buffer, size_t length) {
-  const ssize_t got = ::recv(Descriptor(socket), buffer, length, 0);
+  const ssize_t got = ::recv(Descriptor(socket), buffer, length, MSG_DONTWAIT);
   if (got >= 0) return got;
   return Transient(errno) ? kSocketWouldBlock : kSocketError;
 }

@@ -1,5 +1,6 @@
-// Stream sockets of the Windows stand-in: IPv4 TCP, blocking or non-blocking,
-// with would-block reported as such and readiness waits through the clock.
+// Stream sockets of the Windows stand-in: IPv4 TCP. Sends and receives never
+// block: would-block is reported as such, and a caller that wants to block
+// waits for readiness through the clock (SocketWait), so every wait is bounded.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,6 @@ Socket SocketCreate();  // IPv4 stream socket over TCP; kNoSocket on failure
 bool SocketResolve(const char* host, uint32_t* addressNetworkOrder);
 // Connects to an IPv4 address (network order) and port (host order): 0 or -1.
 int SocketConnect(Socket socket, uint32_t addressNetworkOrder, uint16_t port);
-int SocketSetNonBlocking(Socket socket, bool nonBlocking);  // 0 or -1
 
 // Bytes sent or received (0 from a receive: the peer ended the stream),
 // kSocketWouldBlock, or kSocketError.

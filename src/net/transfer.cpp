@@ -48,16 +48,15 @@ int32_t HttpSendAll(HttpConnection* connection, const void* data, int32_t n) {
   int32_t sent = 0;
   int64_t lastProgressMs = platform::ClockNowMs();
   while (sent < n) {
-    // Waiting for room first keeps the blocking send from sitting for ever
-    // on a peer that has stopped reading.
-    const PeerWait wait = WaitForPeer(connection->socket, platform::SocketReady::Write, lastProgressMs);
-    if (wait == PeerWait::GiveUp) break;
-    if (wait == PeerWait::StillWaiting) continue;
     const int32_t put = SockSend(connection->socket, bytes + sent, n - sent);
-    if (put == kSockWouldBlock) continue;
-    if (put <= 0) break;
-    sent += put;
-    lastProgressMs = platform::ClockNowMs();
+    if (put > 0) {
+      sent += put;
+      lastProgressMs = platform::ClockNowMs();
+    } else if (put != kSockWouldBlock ||
+               WaitForPeer(connection->socket, platform::SocketReady::Write, lastProgressMs) ==
+                   PeerWait::GiveUp) {
+      break;  // an error, nothing went out, or the peer stopped reading
+    }
   }
   return sent;
 }

@@ -61,7 +61,6 @@ TEST(Sockets, ConnectSendReceiveWouldBlockAndEndOfStream) {
   const int peer = ::accept(listener.fd, nullptr, nullptr);
   ASSERT_GE(peer, 0);
 
-  ASSERT_EQ(SocketSetNonBlocking(socket, true), 0);
   char buffer[16];
   EXPECT_EQ(SocketReceive(socket, buffer, sizeof buffer), kSocketWouldBlock);
 
