@@ -4,6 +4,10 @@
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -80,36 +84,61 @@ struct Connection {
   }
 };
 
-// Download times of every iteration, kept for the closing comparison line.
+// Wall and client-thread CPU times of every download, kept for the closing
+// comparison. The machine is shared, so wall times swing with the load: the
+// best wall time and the client's CPU time are the steadier figures.
 struct Downloads {
   double seconds = 0;
+  double best = 0;
+  double cpuSeconds = 0;
   int count = 0;
   double Mean() const { return count > 0 ? seconds / count : 0; }
+  double MeanCpu() const { return count > 0 ? cpuSeconds / count : 0; }
 };
 Downloads httpReadDownloads;
 Downloads curlDownloads;
-
-void Record(benchmark::State& state, Downloads* downloads, double elapsed) {
-  downloads->seconds += elapsed;
-  ++downloads->count;
-  state.SetIterationTime(elapsed);
-}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double ThreadCpu() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Times one download and records it.
+class DownloadTimer {
+ public:
+  DownloadTimer(benchmark::State& state, Downloads* downloads)
+      : state_(state), downloads_(downloads), start_(Now()), cpuStart_(ThreadCpu()) {}
+  ~DownloadTimer() {
+    const double elapsed = Now() - start_;
+    downloads_->seconds += elapsed;
+    downloads_->cpuSeconds += ThreadCpu() - cpuStart_;
+    if (downloads_->count == 0 || elapsed < downloads_->best) downloads_->best = elapsed;
+    ++downloads_->count;
+    state_.SetIterationTime(elapsed);
+  }
+
+ private:
+  benchmark::State& state_;
+  Downloads* downloads_;
+  double start_;
+  double cpuStart_;
+};
+
 void BM_DownloadHttpRead(benchmark::State& state) {
   std::string buffer(kPiece, '\0');
   for (auto _ : state) {
-    const double start = Now();
+    DownloadTimer timer(state, &httpReadDownloads);
     Connection c("/download", true);
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("connect failed");
     size_t total = 0;
     int32_t got;
     while ((got = HttpRead(&c.connection, buffer.data(), kPiece)) > 0) total += static_cast<size_t>(got);
     if (total != kDownloadSize) state.SkipWithError("short download");
-    Record(state, &httpReadDownloads, Now() - start);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadSize));
 }
@@ -122,7 +151,7 @@ size_t CountBytes(char*, size_t size, size_t count, void* total) {
 void BM_DownloadCurl(benchmark::State& state) {
   const std::string url = Server().Url("/download");
   for (auto _ : state) {
-    const double start = Now();
+    DownloadTimer timer(state, &curlDownloads);
     CURL* curl = curl_easy_init();
     size_t total = 0;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -130,7 +159,6 @@ void BM_DownloadCurl(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &total);
     if (curl_easy_perform(curl) != CURLE_OK || total != kDownloadSize) state.SkipWithError("curl failed");
     curl_easy_cleanup(curl);
-    Record(state, &curlDownloads, Now() - start);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadSize));
 }
@@ -216,8 +244,11 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  if (httpReadDownloads.Mean() > 0 && curlDownloads.Mean() > 0) {
-    std::printf("download throughput, HttpRead / curl: %.2f\n", curlDownloads.Mean() / httpReadDownloads.Mean());
+  const Downloads& ours = httpReadDownloads;
+  const Downloads& curl = curlDownloads;
+  if (ours.count > 0 && curl.count > 0) {
+    std::printf("download throughput, HttpRead / curl: mean wall %.2f, best wall %.2f, client CPU %.2f\n",
+                curl.Mean() / ours.Mean(), curl.best / ours.best, curl.MeanCpu() / ours.MeanCpu());
   }
   benchmark::Shutdown();
   curl_global_cleanup();
