@@ -35,9 +35,10 @@ bool EndDialog(Window dialog, LResult result);
 bool DestroyWindow(Window window);
 
 bool IsWindow(Window window);
+// Both return the state before the call (visible / enabled).
 bool ShowWindow(Window window, bool show);
-bool IsWindowVisible(Window window);
 bool EnableWindow(Window window, bool enable);
+bool IsWindowVisible(Window window);
 
 Window GetDlgItem(Window dialog, int id);
 int GetDlgCtrlID(Window control);

@@ -44,12 +44,6 @@ WindowObject* Find(System& sys, Window window) {
   return it == sys.windows.end() ? nullptr : it->second.get();
 }
 
-WindowObject* DialogOf(System& sys, Window window) {
-  WindowObject* object = Find(sys, window);
-  if (object && object->parent != kNoWindow) object = Find(sys, object->parent);
-  return object;
-}
-
 ThreadQueue& CurrentQueue(System& sys) {
   if (!holder.queue) {
     holder.queue = std::make_unique<ThreadQueue>();

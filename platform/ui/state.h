@@ -101,8 +101,6 @@ System& Sys();
 
 // With the mutex held: the object, or null.
 WindowObject* Find(System& sys, Window window);
-// With the mutex held: the dialog that a window is or belongs to, or null.
-WindowObject* DialogOf(System& sys, Window window);
 // With the mutex held: the calling thread's queue, created on first use.
 ThreadQueue& CurrentQueue(System& sys);
 // With the mutex held: the queue of the thread that owns a window, or null.

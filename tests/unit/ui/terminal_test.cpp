@@ -90,13 +90,18 @@ TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
   tmux.Keys("a");  // mnemonic of "Set &as default"
   ASSERT_TRUE(tmux.WaitFor({"[x] Set as default"})) << tmux.Pane();
   tmux.Keys("Enter");  // the default button, OK
+  // Then a message box: OK is the default and has the focus; Tab, Enter
+  // presses Cancel.
+  ASSERT_TRUE(tmux.WaitFor({"Corvane", "Action chosen.", "Keep it?", "[ OK ]", "[ Cancel ]"})) << tmux.Pane();
+  tmux.Keys("Tab");
+  tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor({"probe: finished"})) << tmux.Pane();
-  EXPECT_EQ(ReadFile(result), "result=0 action=3 kind=1 display=terminal\n");
+  EXPECT_EQ(ReadFile(result), "result=0 action=3 kind=1 box=2 display=terminal\n");
   // The terminal is back to normal: the program's own lines are readable and
   // the dialog is gone.
   std::string pane = tmux.Pane();
   EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
-  EXPECT_NE(pane.find("probe: result=0 action=3 kind=1 display=terminal"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: result=0 action=3 kind=1 box=2 display=terminal"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
   EXPECT_NE(pane.find("probe: terminal restored"), std::string::npos) << pane;
   std::remove(result.c_str());

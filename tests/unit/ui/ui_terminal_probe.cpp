@@ -27,9 +27,13 @@ int main(int argc, char** argv) {
   uitest::ActionChoice choice;
   LResult result = DialogBoxParam(uitest::kModule, uitest::kActionDialog, kNoWindow, uitest::ActionProc,
                                   reinterpret_cast<LParam>(&choice));
-  char line[96];
-  std::snprintf(line, sizeof line, "result=%ld action=%d kind=%d display=%s\n", static_cast<long>(result),
-                choice.action, choice.kind, CurrentDisplay() == DisplayKind::Terminal ? "terminal" : "headless");
+  // A message box after OK, answered in the terminal too.
+  int answer = result == 0 ? MessageBox(kNoWindow, "Action chosen.\nKeep it?", "Corvane", MB_OKCANCEL | MB_ICONQUESTION)
+                           : 0;
+  char line[128];
+  std::snprintf(line, sizeof line, "result=%ld action=%d kind=%d box=%d display=%s\n", static_cast<long>(result),
+                choice.action, choice.kind, answer,
+                CurrentDisplay() == DisplayKind::Terminal ? "terminal" : "headless");
   std::printf("probe: %s", line);
   std::FILE* file = std::fopen(argv[1], "w");
   if (!file) return 1;
