@@ -2,6 +2,7 @@
 // until nothing is left to say, the user cancels, a failure ends it, or 20
 // further messages have gone out.
 #include "net/http_connection.h"
+#include "session/download_step.h"
 #include "session/engine.h"
 #include "session/sync_session.h"
 #include "syncml/composer.h"
@@ -40,6 +41,7 @@ Cycle ReadReply(SyncSession* session) {
 
 Cycle RunCycle(SyncSession* session) {
   if (Stopped(session)) return Cycle::End;
+  RunDownloads(session);
   session->state = kStateInProgress;
   session->displayState = kStateInProgress;
   if (UpdateStatus(session) == kStateAborted) return Cycle::End;

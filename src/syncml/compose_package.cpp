@@ -2,6 +2,8 @@
 // server message, assembled from what the reply handlers collected.
 #include "plugin/sync_target.h"
 #include "session/sync_session.h"
+#include "store/local_files.h"
+#include "syncml/compose_data.h"
 #include "syncml/compose_util.h"
 #include "syncml/composer.h"
 
@@ -19,6 +21,10 @@ void AppendDeviceInfoPut(SyncSession* session, XmlNode* body) {
   XmlAppendChild(item, ComposeDeviceInfo());
 }
 
+bool StatusMapPending(const XmlNode* body) {
+  return body->contentFile != nullptr && LocalFileSize(body->contentFile) > 0;
+}
+
 }  // namespace
 
 XmlNode* ComposeInitialPackage(SyncSession* session) {
@@ -30,6 +36,9 @@ XmlNode* ComposeInitialPackage(SyncSession* session) {
   XmlNode* alerts = ComposeTargetAlerts(session);
   MoveChildren(alerts, body);
   XmlFreeNode(alerts);
+  XmlAppendChild(body, ComposeSync(session));
+  // The alerts are out: only a server Alert makes a target send again.
+  MarkTargetsAlerted(session);
   AppendDeviceInfoPut(session, body);
   XmlAddElement("Final", nullptr, nullptr, body);
   return root;
@@ -48,6 +57,10 @@ XmlNode* ComposeReplyPackage(SyncSession* session) {
     for (SyncTarget* target = session->targets; target != nullptr; target = target->next)
       XmlAppendChild(body, ComposeAlert(session, kAlertNextMessage, nullptr, nullptr, 0, 0));
   }
+  if (XmlNode* sync = ComposeSync(session)) {
+    XmlAppendChild(body, sync);
+    session->statusOnly = 0;
+  }
   MoveChildren(session->mapList, body);
   MoveChildren(session->statusList, body);
   MoveChildren(session->downloadStatusList, body);
@@ -56,8 +69,10 @@ XmlNode* ComposeReplyPackage(SyncSession* session) {
     MoveChildren(session->resultsList, body);
   }
   XmlAddElement("Final", nullptr, nullptr, body);
-  // The header's Status and Final alone are not worth a message.
-  if (XmlCountChildren(body) == 2) {
+  // The header's Status and Final alone are not worth a message, unless the
+  // status-map file holds Statuses and Maps: without their Maps the server
+  // could never address the records it just added.
+  if (XmlCountChildren(body) == 2 && !StatusMapPending(body)) {
     XmlFreeTree(root);
     session->responseRoot = nullptr;
     session->responseBody = nullptr;

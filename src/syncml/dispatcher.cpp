@@ -3,27 +3,30 @@
 #include "syncml/dispatcher.h"
 
 #include "session/sync_session.h"
+#include "syncml/command_handlers.h"
 #include "text/text.h"
 
 namespace {
 
 using ElementHandler = void (*)(const ElementEvent&);
 
-void HandleExecAsFinal(const ElementEvent& event) { HandleFinal(event); }
+// Exec events also close the server's package.
+void HandleExecThenFinal(const ElementEvent& event) {
+  HandleExec(event);
+  HandleFinal(event);
+}
 
 struct TrackedElement {
   const char* name;
   int32_t code;
-  ElementHandler handler;  // null: the element is tracked but handled by nobody yet
+  ElementHandler handler;  // null: the element is tracked but handled by nobody
 };
 
-// The server's data commands are tracked so that their content does not
-// reach an enclosing handler; their handlers come with the data exchange.
 constexpr TrackedElement kTracked[] = {
-    {"SyncHdr", 1, HandleHeader}, {"Status", 3, HandleStatus},   {"Alert", 4, nullptr},
-    {"Sync", 7, nullptr},         {"Add", 9, nullptr},           {"Delete", 10, nullptr},
-    {"Replace", 11, nullptr},     {"Copy", 13, nullptr},         {"Exec", 14, HandleExecAsFinal},
-    {"Get", 15, nullptr},         {"SyncBody", 28, nullptr},     {"Move", 29, nullptr},
+    {"SyncHdr", 1, HandleHeader}, {"Status", 3, HandleStatus},   {"Alert", 4, HandleAlert},
+    {"Sync", 7, HandleSync},      {"Add", 9, HandleAdd},         {"Delete", 10, HandleDelete},
+    {"Replace", 11, HandleReplace}, {"Copy", 13, HandleCopy},    {"Exec", 14, HandleExecThenFinal},
+    {"Get", 15, HandleGet},       {"SyncBody", 28, nullptr},     {"Move", 29, HandleMove},
     {"Final", 255, HandleFinal},
 };
 

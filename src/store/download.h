@@ -1,0 +1,17 @@
+// Files the server points to: fetched with a GET over a connection of their
+// own, written into the work folder under the URL's last path component and
+// handed to the host for installation on the handheld.
+#pragma once
+#include <cstdint>
+
+struct HttpConnection;
+struct SyncSession;
+
+// 200 when the file arrived whole and the host queued it, else 400.
+uint16_t DownloadFile(const char* url, SyncSession* session);
+// Writes the response body of a connected GET into a new file at path,
+// reporting progress through the connection's owner session. 0 when the
+// body arrived whole with status 200; 5 when the user cancelled (the partial
+// file stays); -1 when the file cannot be written or the body is refused or
+// cut short.
+int ReceiveToFile(HttpConnection* connection, const char* path);
