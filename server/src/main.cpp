@@ -13,13 +13,15 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  corvane-server --listen HOST:PORT --data DIR [--log FILE]\n"
-    "                 [--max-message BYTES] [--max-body BYTES]\n"
+    "                 [--max-message BYTES] [--max-body BYTES] [--stall-after BYTES]\n"
     "      serve the SyncAgent dialect over HTTP on HOST:PORT (PORT 0 picks a\n"
     "      free port); prints \"listening on HOST:PORT\" once ready. Logs go to\n"
     "      DIR/log/ (one file per session, server.log for the rest) or all to\n"
     "      FILE. --max-message is the size one server message aims to stay\n"
     "      under (default 65536), --max-body the largest request accepted\n"
-    "      (default 16777216).\n";
+    "      (default 16777216). --stall-after makes every SyncAgent reply stop\n"
+    "      after BYTES body bytes with the connection held open (for trying a\n"
+    "      client's idle limit).\n";
 
 cvserver::SyncService* running = nullptr;
 
@@ -46,6 +48,7 @@ int Serve(const std::vector<std::string>& args) {
     else if (opt == "--log" && hasValue) config.logFile = args[++i];
     else if (opt == "--max-message" && hasValue && ParseSize(args[i + 1], config.maxMessageBytes)) ++i;
     else if (opt == "--max-body" && hasValue && ParseSize(args[i + 1], config.maxBodyBytes)) ++i;
+    else if (opt == "--stall-after" && hasValue && ParseSize(args[i + 1], config.stallAfterBytes)) ++i;
     else {
       std::cerr << "corvane-server: bad argument \"" << opt << "\"\n" << kUsage;
       return 2;

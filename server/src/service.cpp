@@ -36,10 +36,6 @@ bool ReadMessage(const httplib::Request& req, Element& message, std::string& err
   }
   return true;
 }
-
-void Send(httplib::Response& res, const Element& reply) {
-  res.set_content(Serialize(reply), kMessageType);
-}
 }  // namespace
 
 SyncService::SyncService(ServiceConfig config)
@@ -81,6 +77,11 @@ void SyncService::Start() {
 }
 
 void SyncService::Stop() {
+  {
+    std::lock_guard lock(stallMutex_);
+    stopping_ = true;
+  }
+  stallWake_.notify_all();
   http_.stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -102,6 +103,25 @@ void SyncService::Routes() {
             [this](const httplib::Request& req, httplib::Response& res) {
               ServeFile(req.matches[1], true, res);
             });
+}
+
+void SyncService::Send(httplib::Response& res, const Element& reply) {
+  std::string text = Serialize(reply);
+  size_t stall = config_.stallAfterBytes;
+  if (stall == 0 || stall >= text.size()) return res.set_content(std::move(text), kMessageType);
+  serviceLog_.Write("stalling a reply after " + std::to_string(stall) + " of " +
+                    std::to_string(text.size()) + " bytes");
+  auto body = std::make_shared<std::string>(std::move(text));
+  res.set_content_provider(
+      body->size(), kMessageType,
+      [this, body, stall](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset < stall) return sink.write(body->data() + offset, std::min(length, stall - offset));
+        // Announced but never sent: hold the connection until the service
+        // stops (or ten minutes pass), then drop it.
+        std::unique_lock lock(stallMutex_);
+        stallWake_.wait_for(lock, std::chrono::minutes(10), [this] { return stopping_; });
+        return false;
+      });
 }
 
 std::string SyncService::SessionLogPath(const std::string& user, const std::string& id) const {

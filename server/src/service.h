@@ -8,9 +8,11 @@
 #include "service_config.h"
 #include "session_log.h"
 #include "session_table.h"
+#include "xml_element.h"
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +35,7 @@ class SyncService {
   void OpenConversation(const httplib::Request& req, httplib::Response& res);
   void ContinueConversation(const httplib::Request& req, httplib::Response& res);
   void ServeFile(const std::string& name, bool forceChunked, httplib::Response& res);
+  void Send(httplib::Response& res, const Element& reply);
   std::string SessionLogPath(const std::string& user, const std::string& id) const;
 
   ServiceConfig config_;
@@ -42,6 +45,9 @@ class SyncService {
   std::mutex mutex_;  // one message at a time: conversations share the data folder
   SessionTable sessions_;
   std::thread thread_;
+  std::mutex stallMutex_;
+  std::condition_variable stallWake_;  // releases stalled replies when stopping
+  bool stopping_ = false;
 };
 
 }  // namespace cvserver

@@ -13,6 +13,9 @@ struct ServiceConfig {
   size_t maxBodyBytes = 16 * 1024 * 1024;    // larger requests are refused (413)
   size_t maxSessions = 64;                   // conversations held at once
   int sessionIdleSeconds = 900;              // a conversation idle this long is forgotten
+  // For trying the handheld's idle limit: when set, every SyncAgent reply
+  // stops after this many body bytes and the connection is held open.
+  size_t stallAfterBytes = 0;
 };
 
 }  // namespace cvserver

@@ -27,19 +27,22 @@ Handheld::Handheld(const std::string& baseUrl, std::string user, std::string pas
     : http_(baseUrl), baseUrl_(baseUrl), user_(std::move(user)),
       password_(std::move(password)), authType_(std::move(authType)) {}
 
-Element Handheld::Send(const std::string& commands) {
+std::string Handheld::Compose(const std::string& commands) {
   std::string cred;
   if (!authenticated_ && !authType_.empty()) {
     std::string joined = user_ + ":" + password_;
     std::string data = NameIs(authType_, "auth-basic") ? cvserver::Base64Encode(joined) : joined;
     cred = "<Cred><Meta><Type>" + authType_ + "</Type></Meta><Data>" + data + "</Data></Cred>";
   }
-  std::string body = "<SyncAgent><SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto>"
-                     "<SessionId>1765000000</SessionId><MsgID>" + std::to_string(++msgId_) +
-                     "</MsgID><Target><LocURI>" + baseUrl_ + "</LocURI></Target><Source><LocURI>"
-                     "</LocURI>" + cred + "</Source><Meta><MaxMsgSize xmlns='syncml:metinf'>"
-                     "50000</MaxMsgSize></Meta></SyncHdr><SyncBody>" + commands +
-                     "<Final></Final></SyncBody></SyncAgent>";
+  return "<SyncAgent><SyncHdr><VerDTD>1.1</VerDTD><VerProto>SyncML/1.1</VerProto>"
+         "<SessionId>1765000000</SessionId><MsgID>" + std::to_string(++msgId_) +
+         "</MsgID><Target><LocURI>" + baseUrl_ + "</LocURI></Target><Source><LocURI></LocURI>" +
+         cred + "</Source><Meta><MaxMsgSize xmlns='syncml:metinf'>50000</MaxMsgSize></Meta>"
+         "</SyncHdr><SyncBody>" + commands + "<Final></Final></SyncBody></SyncAgent>";
+}
+
+Element Handheld::Send(const std::string& commands) {
+  std::string body = Compose(commands);
   auto res = http_.Post(path_, body, "application/vnd.syncml+xml");
   Element reply;
   lastStatus_ = res ? res->status : 0;
@@ -176,9 +179,13 @@ void ServerTest::SetUp() {
 
 void ServerTest::StartService(size_t maxMessage, size_t maxBody) {
   cvserver::ServiceConfig config;
-  config.dataDir = dir_;
   config.maxMessageBytes = maxMessage;
   config.maxBodyBytes = maxBody;
+  StartService(config);
+}
+
+void ServerTest::StartService(cvserver::ServiceConfig config) {
+  config.dataDir = dir_;
   service_ = std::make_unique<cvserver::SyncService>(config);
   ASSERT_GT(service_->Bind("127.0.0.1", 0), 0);
   service_->Start();

@@ -29,6 +29,8 @@ class Handheld {
   // Posts one message whose body holds `commands` (and Final) and parses the
   // answer; follows RespURI for the next message.
   cvserver::Element Send(const std::string& commands);
+  // The whole message Send would post.
+  std::string Compose(const std::string& commands);
   int lastHttpStatus() const { return lastStatus_; }
   const std::string& path() const { return path_; }
   int NextCmd() { return ++cmdId_; }
@@ -72,6 +74,7 @@ class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void StartService(size_t maxMessage = 64 * 1024, size_t maxBody = 1024 * 1024);
+  void StartService(cvserver::ServiceConfig config);  // dataDir is filled in
   cvserver::UserStore Store(const std::string& user = "alice");
 
   std::string dir_;

@@ -1,6 +1,10 @@
 // Downloads, hostile requests and the program itself.
 #include "server_peer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +162,46 @@ TEST_F(TransportTest, ProgramListensOnAFreePortAndWritesSessionLogs) {
           << *text;
     }
   EXPECT_EQ(sessionLogs, 1);
+}
+
+TEST_F(TransportTest, StalledRepliesHoldTheConnectionAndSessionsShareALogFile) {
+  cvserver::ServiceConfig config;
+  config.stallAfterBytes = 40;
+  config.logFile = dir_ + "/all.log";
+  StartService(config);
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  std::string body = h.Compose(AlertCmd(1, 200, "DBNAME:MemoDB;", 0, 1000));
+  std::string request = "POST / HTTP/1.1\r\nConnection: Keep-Alive\r\nHost: 127.0.0.1\r\n"
+                        "Content-Type: application/vnd.syncml+xml\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(service_->baseUrl().substr(17))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  std::string received;
+  char buffer[4096];
+  size_t headerEnd = std::string::npos;
+  while (headerEnd == std::string::npos || received.size() < headerEnd + 4 + 40) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0) << received;
+    received.append(buffer, static_cast<size_t>(n));
+    headerEnd = received.find("\r\n\r\n");
+  }
+  EXPECT_EQ(received.size(), headerEnd + 4 + 40);  // nothing past the stall point
+  size_t announced = std::stoul(received.substr(received.find("Content-Length: ") + 16));
+  EXPECT_GT(announced, 40u);
+  pollfd wait{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&wait, 1, 200), 0);  // the connection is held open, silent
+  close(fd);
+
+  auto log = cvserver::ReadWholeFile(dir_ + "/all.log");
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("stalling a reply after 40 of " + std::to_string(announced)), std::string::npos);
+  EXPECT_NE(log->find("] session "), std::string::npos) << *log;  // "[<id>] session <id>: ..."
+  EXPECT_NE(log->find("alert 200 for MemoDB"), std::string::npos);
 }
 
 TEST_F(TransportTest, HelpDocumentsTheVerbs) {
