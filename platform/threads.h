@@ -20,7 +20,8 @@ ThreadHandle ThreadStart(ThreadEntry entry, void* argument);
 // (kWaitForever: no limit).
 WaitResult ThreadWait(ThreadHandle thread, uint32_t statedMs);
 
-// Releases the handle. A thread still running goes on to its end on its own.
+// Releases the handle (not while another call waits on it). A thread still
+// running goes on to its end on its own.
 void ThreadClose(ThreadHandle thread);
 
 }  // namespace platform
