@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "client.h"
@@ -49,6 +50,21 @@ TEST(Connect, ConnectsToTheConnectionsPortNotTheUrls) {
   ASSERT_EQ(HttpConnect(&client.connection), 0);
   EXPECT_EQ(client.Post("x"), 1);
   EXPECT_EQ(client.ReadBody(), "ok");
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(Connect, ReconnectingWithoutCloseLeavesNoSocketOpen) {
+  RawServer server({{""}, {""}, {""}});
+  TestClient client(server.Url("/"));
+  const size_t before = OpenDescriptors();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(HttpConnect(&client.connection), 0);
+  EXPECT_EQ(HttpClose(&client.connection), 0);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(Connect, StartupFollowsTheSocketsLibrary) {
