@@ -327,11 +327,16 @@ TEST_F(ConduitEntry, HelpOpensHotSyncHelpBesideTheLibrary) {
   }, [&] { return conduit_.configure(&preference); });
   const auto requests = ui::RecordedHelpRequests();
   ASSERT_EQ(requests.size(), 2u);
+  const fs::path helpFile = fs::path(CORVANE_BIN) / "hotsync.hlp";
   for (const auto& request : requests) {
-    EXPECT_EQ(fs::path(request.file), fs::path(CORVANE_BIN) / "hotsync.hlp");
+    EXPECT_EQ(fs::path(request.file), helpFile);
     EXPECT_EQ(request.command, ui::HELP_CONTEXT);
     EXPECT_EQ(request.data, 131471u);
   }
+  // HotSync's help file is not installed here, so the operator is told what would open.
+  const auto boxes = ui::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Help would open " + requests[0].file + " at topic 131471.");
 }
 
 TEST_F(ConduitEntry, PicturesFollowTheButtonFaceColour) {
