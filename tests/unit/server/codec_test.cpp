@@ -1,0 +1,75 @@
+// The server's own readers and writers of hostile text: Base64, address
+// texts and the message parser and writer.
+#include <gtest/gtest.h>
+
+#include "address.h"
+#include "base64.h"
+#include "xml_element.h"
+
+namespace {
+
+using cvserver::Element;
+
+TEST(Codec, Base64DecodesStrictlyButToleratesLineBreaks) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"", std::string()},       {"YQ==", std::string("a")},  {"YWI=", std::string("ab")},
+      {"YWJj", std::string("abc")}, {"YW\r\nJj\n", std::string("abc")},
+      {"YQ=", std::nullopt},     {"Y===", std::nullopt},      {"=AAA", std::nullopt},
+      {"YQ==YQ==", std::nullopt}, {"YW*j", std::nullopt},     {"YQ=a", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cvserver::Base64Decode(c.text), c.bytes);
+    if (c.bytes && std::string(c.text).find('\n') == std::string::npos) {
+      EXPECT_EQ(cvserver::Base64Encode(*c.bytes), c.text);
+    }
+  }
+}
+
+TEST(Codec, AddressTextsAreReadLikeTheHandheldReadsThem) {
+  struct Case {
+    const char* address;
+    const char* name;
+    const char* suffix;
+    std::optional<int64_t> record;
+  } cases[] = {
+      {"DBNAME:Notes.pdb;RECID:7;", "Notes", "pdb", 7},
+      {"APPID:1001;DBNAME:MemoDB;", "MemoDB", "", std::nullopt},
+      {"DBNAME:MemoDB.pdb;GUID:3", "MemoDB", "pdb", std::nullopt},
+      {"BEGINRECID:3;ENDRECID:9;", "BEGINRECID:3;ENDRECID:9;", "", 3},
+      {"DBNAME:A.pdb;RECID:;", "A", "pdb", std::nullopt},
+      {"DBNAME:A.pdb;RECID:99999999999999999999999;", "A", "pdb", std::nullopt},
+      {"DBNAME:A.pdb;RECID:-1", "A", "pdb", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    auto db = cvserver::AddressDatabase(c.address);
+    EXPECT_EQ(db.name, c.name);
+    EXPECT_EQ(db.suffix, c.suffix);
+    EXPECT_EQ(cvserver::AddressRecord(c.address), c.record);
+  }
+}
+
+TEST(Codec, MessagesKeepTheClientsBytes) {
+  Element root;
+  std::string error;
+  // Single-byte code page text and a literal "&" come back unchanged.
+  ASSERT_TRUE(cvserver::ParseMessage("<SyncAgent><Data>caf\xe9 & co</Data>"
+                                     "<Type xmlns='syncml:metinf'>b64</Type></SyncAgent>",
+                                     root, error))
+      << error;
+  EXPECT_EQ(root.Text("Data"), "caf\xe9 & co");
+  EXPECT_EQ(root.Child("Type")->ns, "syncml:metinf");
+  // Values with markup characters go out as CDATA, which the handheld reads as is.
+  EXPECT_EQ(cvserver::Serialize(root),
+            "<SyncAgent><Data><![CDATA[caf\xe9 & co]]></Data>"
+            "<Type xmlns='syncml:metinf'>b64</Type></SyncAgent>");
+  Element again;
+  ASSERT_TRUE(cvserver::ParseMessage(cvserver::Serialize(root), again, error)) << error;
+  EXPECT_EQ(again.Text("Data"), "caf\xe9 & co");
+}
+
+}  // namespace
