@@ -102,6 +102,32 @@ TEST(XmlSerializer, ByteFormAndLength) {
   EXPECT_EQ(XmlEncodedLength(nullptr), 0);
 }
 
+// A form longer than a signed 32-bit count can say is reported as -1, never
+// as a wrapped length (sparse files, so nothing is written).
+TEST(XmlSerializer, LengthBeyondTheCountIsMinusOne) {
+  ScratchWorkFolder folder;
+  folder.Write("Huge", "");
+  folder.Write("AlmostHuge", "");
+  folder.Resize("Huge", int64_t{INT32_MAX} + 1);
+  folder.Resize("AlmostHuge", int64_t{INT32_MAX} - 10);
+  const struct {
+    const char* file;
+    int32_t length;
+  } cases[] = {{"Huge", -1}, {"AlmostHuge", -1}};
+  for (const auto& c : cases) {
+    XmlNode* root = XmlNewElement("SyncAgent", nullptr, nullptr);
+    XmlNode* body = XmlAddElement("SyncBody", nullptr, nullptr, root);
+    XmlSetContentFile(body, c.file);
+    EXPECT_EQ(XmlEncodedLength(root), c.length) << c.file;
+    XmlFreeTree(root);
+  }
+  XmlNode* small = XmlNewElement("SyncBody", nullptr, nullptr);
+  folder.Resize("Fits", int64_t{INT32_MAX} - 21);
+  XmlSetContentFile(small, "Fits");
+  EXPECT_EQ(XmlEncodedLength(small), INT32_MAX);
+  XmlFreeTree(small);
+}
+
 bool HasContentFile(const XmlNode* node) {
   if (node->contentFile != nullptr) return true;
   for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {

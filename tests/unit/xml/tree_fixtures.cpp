@@ -105,6 +105,11 @@ std::string ScratchWorkFolder::Read(const std::string& name) const {
   return bytes.str();
 }
 
+void ScratchWorkFolder::Resize(const std::string& name, int64_t size) const {
+  std::ofstream(folder_ + name, std::ios::binary | std::ios::app).close();
+  std::filesystem::resize_file(folder_ + name, static_cast<uintmax_t>(size));
+}
+
 std::string WriteTree(const XmlNode* node) {
   char* start = XmlStartTag(node->element);
   char* end = XmlEndTag(node->element);

@@ -1,6 +1,7 @@
 // Test helpers for the serializer: a scratch work folder, a reference writer
 // of the byte form, random trees and a readable description of a tree.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@ class ScratchWorkFolder {
   ScratchWorkFolder& operator=(const ScratchWorkFolder&) = delete;
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
+  void Resize(const std::string& name, int64_t size) const;  // sparse growth
 
  private:
   std::string folder_;
