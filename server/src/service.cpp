@@ -36,6 +36,15 @@ bool ReadMessage(const httplib::Request& req, Element& message, std::string& err
   }
   return true;
 }
+// The address the client reached this service at, for RespURI and download
+// addresses; a service listening on every interface cannot name one itself.
+std::string RequestBase(const httplib::Request& req, const std::string& fallback) {
+  std::string host = req.get_header_value("LOCAL_ADDR");
+  std::string port = req.get_header_value("LOCAL_PORT");
+  if (host.empty() || port.empty()) return fallback;
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  return "http://" + host + ":" + port;
+}
 }  // namespace
 
 SyncService::SyncService(ServiceConfig config)
@@ -158,7 +167,7 @@ void SyncService::OpenConversation(const httplib::Request& req, httplib::Respons
   serviceLog_.Write("session " + session->id + " for " + session->user + " from " +
                     req.remote_addr + ", log " + session->log.path());
   session->log.Write("session " + session->id + ": user " + session->user + " authenticated");
-  Send(res, AnswerMessage(*session, message, config_, baseUrl_));
+  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
 }
 
 void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res) {
@@ -174,7 +183,7 @@ void SyncService::ContinueConversation(const httplib::Request& req, httplib::Res
     session->log.Write("malformed message refused: " + error);
     return Refuse(res, 400, "malformed message: " + error);
   }
-  Send(res, AnswerMessage(*session, message, config_, baseUrl_));
+  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
 }
 
 void SyncService::ServeFile(const std::string& name, bool forceChunked, httplib::Response& res) {

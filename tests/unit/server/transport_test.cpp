@@ -204,6 +204,19 @@ TEST_F(TransportTest, StalledRepliesHoldTheConnectionAndSessionsShareALogFile) {
   EXPECT_NE(log->find("alert 200 for MemoDB"), std::string::npos);
 }
 
+TEST_F(TransportTest, AddressesNameTheInterfaceTheClientReached) {
+  cvserver::ServiceConfig config;
+  config.dataDir = dir_;
+  cvserver::SyncService everywhere(config);
+  int port = everywhere.Bind("0.0.0.0", 0);
+  ASSERT_GT(port, 0);
+  everywhere.Start();
+  std::string url = "http://127.0.0.1:" + std::to_string(port);
+  Handheld h(url, "alice", "secret");
+  Element reply = h.Send(AlertCmd(h.NextCmd(), 200, "DBNAME:MemoDB;", 0, 1000));
+  EXPECT_EQ(reply.Text("SyncHdr/RespURI").rfind(url + "/sync/", 0), 0u) << reply.Text("SyncHdr/RespURI");
+}
+
 TEST_F(TransportTest, HelpDocumentsTheVerbs) {
   std::string program = std::string(CORVANE_BIN) + "/corvane-server --help";
   FILE* out = popen(program.c_str(), "r");
