@@ -1,0 +1,187 @@
+// The client's own data: which databases a session sends and how, new
+// targets from server Alerts, and the Maps of records the server added.
+#include <filesystem>
+
+#include "exchange_fixture.h"
+
+namespace {
+
+constexpr const char* kMemoItems =
+    "<Item><Target><LocURI>DBNAME:Memo.pdb;CRTR:memo;RECID:11;RECTYPE:DATA;</LocURI></Target><Source><LocURI>"
+    "DBNAME:Memo.pdb;CRTR:memo;RECID:11;RECTYPE:DATA;</LocURI></Source><Data>b25l</Data></Item>"
+    "<Item><Target><LocURI>DBNAME:Memo.pdb;CRTR:memo;RECID:12;RECTYPE:DATA;</LocURI></Target><Source><LocURI>"
+    "DBNAME:Memo.pdb;CRTR:memo;RECID:12;RECTYPE:DATA;</LocURI></Source><Data>dHdv</Data></Item>"
+    "<Item><Target><LocURI>DBNAME:Memo.pdb;CRTR:memo;RECID:13;RECTYPE:DATA;</LocURI></Target><Source><LocURI>"
+    "DBNAME:Memo.pdb;CRTR:memo;RECID:13;RECTYPE:DATA;</LocURI></Source><Data>dGhyZWU=</Data></Item>";
+
+constexpr const char* kMetaB64 =
+    "<Meta><Type xmlns='syncml:metinf'>application/text</Type><Format>b64</Format></Meta>";
+
+TEST_F(Exchange, SyncModeAndAnchorsChooseTheCommand) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint32_t lastAnchor;
+    uint32_t created;
+    uint32_t modified;
+    const char* command;  // null: the database is not sent
+  };
+  const Case cases[] = {
+      {"changed record set", 200, 1000, 500, 1500, "Replace"},
+      {"created since the anchor", 200, 1000, 1000, 1500, "Add"},
+      {"unchanged", 200, 1000, 500, 999, nullptr},
+      {"modified at the anchor", 200, 1000, 500, 1000, "Replace"},
+      {"one-way from client", 202, 1000, 500, 1500, "Replace"},
+      {"server-alerted one-way", 207, 1000, 2000, 2000, "Add"},
+      {"slow sync, unchanged", 201, 1000, 500, 999, "Add"},
+      {"refresh from client", 203, 1000, 500, 999, "Add"},
+      {"one-way from server", 204, 1000, 500, 1500, nullptr},
+      {"refresh from server", 205, 1000, 500, 1500, nullptr},
+      {"unknown mode", 209, 1000, 500, 1500, nullptr},
+      // Times compare unsigned: past 2^31 is later, not earlier.
+      {"times past 2^31", 200, 1000, 0x80000000u, 0x80000001u, "Add"},
+      {"anchor past 2^31", 200, 0x90000000u, 1000, 0xA0000000u, "Replace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.databases.clear();
+    host.Database("Notes", c.created, c.modified, {"x"});
+    notes.syncMode = c.mode;
+    notes.lastAnchor = static_cast<int32_t>(c.lastAnchor);
+    ScriptedPeer peer({ServerMessage(1, "")});
+    ASSERT_TRUE(Synchronize(peer.port()));
+    const std::string first = Body(peer, 0);
+    if (c.command == nullptr) {
+      EXPECT_EQ(first.find("<Sync>"), std::string::npos);
+    } else {
+      EXPECT_NE(first.find(std::string("<Sync><") + c.command + "><CmdID>2</CmdID>" + kMetaB64 +
+                           "<Item><Target><LocURI>APPID:1001;DBNAME:Notes.pdb;CRTR:memo;RECID:11;RECTYPE:DATA;"
+                           "</LocURI></Target>"),
+                std::string::npos)
+          << first;
+    }
+    // The alert went out with the package: one message only, mode restored.
+    EXPECT_EQ(peer.received().size(), 1u);
+    EXPECT_EQ(Read(notes.syncMode), c.mode);
+  }
+}
+
+TEST_F(Exchange, SlowSyncSendsEveryRecordByteForByte) {
+  host.Database("Memo", 500, 600, {"one", "two", "three"});
+  memo.syncMode = 201;
+  ScriptedPeer peer({ServerMessage(1, "")});
+  ASSERT_TRUE(Synchronize(peer.port(), true));
+  const std::string first = Body(peer, 0);
+  EXPECT_NE(first.find(std::string("</Alert><Sync><Add><CmdID>3</CmdID>") + kMetaB64 + kMemoItems +
+                       "</Add></Sync><Put><CmdID>4</CmdID>"),
+            std::string::npos)
+      << first;
+  EXPECT_EQ(peer.received()[0].contentLength, std::to_string(first.size()));
+  // The temporary item file went out with the message.
+  for (const auto& entry : std::filesystem::directory_iterator(host.folder()))
+    EXPECT_EQ(entry.path().filename().string().rfind("TMP", 0), std::string::npos) << entry.path();
+  EXPECT_EQ(host.releasedBuffers, 3);
+}
+
+TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    int32_t unreadable;
+    const char* sentIds;  // RECIDs sent, in order; empty when no Sync goes out
+  };
+  const Case cases[] = {
+      {"one record below the count", {"a", "b", "c"}, 1, "11 13 "},
+      {"database gone after counting", {"a"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.databases.clear();
+    host.Database("Memo", 500, 1500, c.records);
+    host.unreadableIndex = c.unreadable;
+    memo.syncMode = 200;
+    ScriptedPeer peer({ServerMessage(1, "")});
+    ASSERT_TRUE(Synchronize(peer.port(), true));
+    const std::string sync = Between(Body(peer, 0), "<Sync>", "</Sync>");
+    std::string ids;
+    for (size_t at = sync.find("<Target><LocURI>"); at != std::string::npos;
+         at = sync.find("<Target><LocURI>", at + 1))
+      ids += Between(sync, "RECID:", ";", at) + " ";
+    EXPECT_EQ(ids, c.sentIds);
+    EXPECT_EQ(Read(memo.syncMode), 201);
+  }
+}
+
+TEST_F(Exchange, ServerAddsAreMappedAndTheMapsSentEvenAfterAFinalMessage) {
+  host.Database("Notes", 500, 600, {});
+  const std::string sync = Command(
+      "Sync", 2,
+      "<Target><LocURI>DBNAME:Notes.pdb</LocURI></Target><Source><LocURI>srvnotes</LocURI></Source>" +
+          Command("Add", 3, Item("RECID:-1", "srv-7", "<Data>Hello</Data>")) +
+          Command("Add", 4, "<Meta><Format>B64</Format></Meta>" + Item("RECID:-2", "srv-8", "<Data>SG\nk=</Data>")));
+  ScriptedPeer peer({ServerMessage(1, sync), ServerMessage(2, "")});
+  ASSERT_TRUE(Synchronize(peer.port()));
+  ASSERT_EQ(peer.received().size(), 2u);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"add DBNAME:Notes.pdb;RECID:-1 Hello",
+                                                "add DBNAME:Notes.pdb;RECID:-2 Hi"}));
+  auto map = [](int cmdId, int server, int handheld, const char* source) {
+    return "<Map><CmdID>" + std::to_string(cmdId) + "</CmdID><Target><LocURI>DBNAME:Notes.pdb;RECID:" +
+           std::to_string(server) + "</LocURI></Target><Source><LocURI>DBNAME:Notes.pdb;" + source +
+           "</LocURI></Source><MapItem><Target><LocURI>" + std::to_string(server) +
+           "</LocURI></Target><Source><LocURI>" + std::to_string(handheld) + "</LocURI></Source></MapItem></Map>";
+  };
+  auto addStatus = [](int cmdId, int cmdRef) {
+    return "<Status><CmdID>" + std::to_string(cmdId) + "</CmdID><CmdRef>" + std::to_string(cmdRef) +
+           "</CmdRef><Cmd>Add</Cmd><MsgRef>1</MsgRef><Data>200</Data></Status>";
+  };
+  const std::string second = Body(peer, 1);
+  // The header's Status and Final, then the parked Maps and Statuses.
+  const std::string expectedTail = "<Data>200</Data></Status><Final></Final>" + map(4, -1, 11, "srv-7") +
+                                   addStatus(5, 3) + map(6, -2, 12, "srv-8") + addStatus(7, 4) +
+                                   "</SyncBody></SyncAgent>";
+  ASSERT_GE(second.size(), expectedTail.size());
+  EXPECT_EQ(second.substr(second.size() - expectedTail.size()), expectedTail) << second;
+  EXPECT_EQ(peer.received()[1].contentLength, std::to_string(second.size()));
+  ASSERT_EQ(host.databases["Notes"].records.size(), 2u);
+  EXPECT_EQ(host.databases["Notes"].records[1].bytes, "Hi");
+}
+
+TEST_F(Exchange, AlertForAnUnknownDatabaseAddsATargetThatIsSentWhole) {
+  host.Database("Mail", 500, 600, {"m1", "m2"});
+  const std::string alert = Command(
+      "Alert", 3,
+      "<Data>201</Data>" + Item("DBNAME:Mail.pdb", "DBNAME:Mail.pdb",
+                                "<Meta><Anchor xmlns='syncml:metinf'><Last>0</Last><Next>77</Next></Anchor></Meta>"));
+  ScriptedPeer peer({ServerMessage(1, alert), ServerMessage(2, "")});
+  ASSERT_TRUE(Synchronize(peer.port()));
+  ASSERT_EQ(peer.received().size(), 2u);
+  const std::string second = Body(peer, 1);
+  const std::string sync = Between(second, "<Sync>", "</Sync>");
+  EXPECT_EQ(sync.rfind("<Add><CmdID>", 0), 0u) << second;
+  EXPECT_NE(sync.find("<LocURI>DBNAME:Mail.pdb;CRTR:memo;RECID:12;RECTYPE:DATA;</LocURI></Source><Data>bTI=</Data>"),
+            std::string::npos)
+      << sync;
+  EXPECT_EQ(Statuses(second), (std::vector<std::string>{"SyncHdr 200", "Alert 200"}));
+  // The session's own target is gone again; the host's list is as it was.
+  EXPECT_EQ(Read(notes.next), nullptr);
+  EXPECT_EQ(Read(notes.syncMode), 204);
+  EXPECT_EQ(Read(notes.finalState), 4);
+}
+
+TEST_F(Exchange, AlertForAKnownDatabaseSetsItsModeAndAnchors) {
+  host.Database("Notes", 500, 600, {"n"});
+  const std::string alert =
+      Command("Alert", 3,
+              "<Data>456</Data>" + Item("DBNAME:notes.pdb", "",
+                                        "<Meta><Anchor><Last>500</Last><Next>950</Next></Anchor></Meta>"));
+  ScriptedPeer peer({ServerMessage(1, alert), ServerMessage(2, "")});
+  ASSERT_TRUE(Synchronize(peer.port()));
+  // 456 is 200 in its low 8 bits: two-way, and the database was created at the anchor.
+  EXPECT_NE(Body(peer, 1).find("<Sync><Add>"), std::string::npos) << Body(peer, 1);
+  EXPECT_EQ(Read(notes.syncMode), 200);
+  EXPECT_EQ(Read(notes.nextAnchor), 950);
+  // A complete session moves Next into Last.
+  EXPECT_EQ(Read(notes.lastAnchor), 950);
+}
+
+}  // namespace
