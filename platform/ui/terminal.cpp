@@ -1,7 +1,8 @@
 // The terminal display. While a dialog is visible the terminal is in raw
 // mode on its alternate screen, so the program's own output on the normal
-// screen stays as it was; the terminal is put back when the last dialog
-// goes, at exit, and on fatal signals.
+// screen stays as it was; what the program writes meanwhile is kept, shown
+// behind the dialogs, and put on the normal screen when the terminal is put
+// back: when the last dialog goes, at exit, and on fatal signals.
 #include "platform/ui/terminal.h"
 
 #include <fcntl.h>
@@ -10,7 +11,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -19,6 +24,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/key_decoder.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/output_capture.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/state.h"
 
@@ -32,8 +38,15 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // Shared with the signal handlers, so plain values only.
 termios g_saved;
 volatile sig_atomic_t g_active = 0;   // raw mode and alternate screen on
-volatile sig_atomic_t g_exiting = 0;  // never take the screen again
+// Never take the screen again. With g_drawing it forms a handshake with the
+// signal handler: the display thread raises g_drawing before it looks at
+// g_exiting, the handler raises g_exiting before it looks at g_drawing, so
+// the display cannot take the screen back behind the handler's back.
+std::atomic<int> g_exiting{0};
+std::atomic<int> g_drawing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::uint64_t g_hiddenAt = 0;       // change that hid the last dialog
+int g_terminal = -1;  // the terminal itself, whatever stdout is meanwhile
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 struct sigaction g_previous[NSIG];
@@ -45,7 +58,7 @@ std::mutex& ScreenMutex() {
 
 void WriteAll(const char* data, size_t size) {
   while (size > 0) {
-    ssize_t written = write(STDOUT_FILENO, data, size);
+    ssize_t written = write(g_terminal, data, size);
     if (written <= 0) return;
     data += written;
     size -= static_cast<size_t>(written);
@@ -58,9 +71,17 @@ void Restore() {
   g_active = 0;
   WriteAll(kLeaveScreen, sizeof kLeaveScreen - 1);
   tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  CaptureStop(g_terminal);
 }
 
 void OnFatalSignal(int signal) {
+  g_exiting = 1;
+  // Waits (bounded: the handler may have interrupted the drawing itself)
+  // until the display thread has finished what it was drawing.
+  for (int i = 0; i < 200 && g_drawing; ++i) {
+    timespec pause{0, 500000};
+    nanosleep(&pause, nullptr);
+  }
   Restore();
   sigaction(signal, &g_previous[signal], nullptr);
   raise(signal);
@@ -91,6 +112,9 @@ void OnChange(std::uint64_t generation, bool anyShown) {
 }
 
 void Enter() {
+  // What the program wrote before belongs on the normal screen.
+  std::fflush(stdout);
+  std::fflush(stderr);
   termios raw = g_saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
@@ -99,6 +123,26 @@ void Enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   g_active = 1;
   WriteAll(kEnterScreen, sizeof kEnterScreen - 1);
+  CaptureStart();
+}
+
+// The program's latest lines, at the bottom of the screen behind the dialogs.
+void DrawOutput(Screen& screen) {
+  std::string tail = CaptureTail(screen.rows());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= tail.size() && !tail.empty()) {
+    size_t end = tail.find('\n', start);
+    std::string line = tail.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::erase(line, '\r');
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  int top = screen.rows() - static_cast<int>(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    screen.Write(0, top + static_cast<int>(i), lines[i], screen.columns(), false);
+  }
 }
 
 std::uint64_t CurrentGeneration() {
@@ -112,19 +156,23 @@ std::uint64_t CurrentGeneration() {
 void Refresh() {
   std::uint64_t generation = CurrentGeneration();
   std::vector<DialogInfo> dialogs = ListDialogs();
+  bool shown = std::any_of(dialogs.begin(), dialogs.end(), [](const DialogInfo& d) { return d.visible; });
+  std::lock_guard lock(ScreenMutex());
+  g_drawing = 1;
+  if (g_exiting || !shown || g_hiddenAt > generation) {
+    g_drawing = 0;
+    return;
+  }
+  if (!g_active) Enter();
   ScreenSize size = TerminalScreenSize();
   Screen screen(size.width / 8, size.height / 16);
-  bool shown = false;
+  DrawOutput(screen);
   for (const DialogInfo& dialog : dialogs) {
-    if (!dialog.visible) continue;
-    DrawDialog(screen, dialog);
-    shown = true;
+    if (dialog.visible) DrawDialog(screen, dialog);
   }
-  std::lock_guard lock(ScreenMutex());
-  if (g_exiting || !shown || g_hiddenAt > generation) return;
-  if (!g_active) Enter();
   std::string frame = ToAnsi(screen);
   WriteAll(frame.data(), frame.size());
+  g_drawing = 0;
 }
 
 void ReadKeys() {
@@ -140,15 +188,27 @@ void ReadKeys() {
 void Loop(void*) {
   for (;;) {
     Refresh();
-    pollfd fds[2] = {{g_wakeRead, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    int count = g_active ? 2 : 1;
+    int output;
+    {
+      std::lock_guard lock(ScreenMutex());
+      output = g_active ? CaptureFd() : -1;
+    }
+    pollfd fds[3] = {{g_wakeRead, POLLIN, 0}, {output, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    // Keys are read only while a dialog is shown; otherwise they are the program's.
+    int count = output != -1 ? 3 : 1;
     if (poll(fds, static_cast<nfds_t>(count), -1) < 0) continue;
     if (fds[0].revents & POLLIN) {
       char drain[256];
       while (read(g_wakeRead, drain, sizeof drain) > 0) {
       }
     }
-    if (count == 2 && (fds[1].revents & POLLIN)) ReadKeys();
+    if (count == 3 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      std::lock_guard lock(ScreenMutex());
+      g_drawing = 1;
+      if (!g_exiting) CaptureDrain();
+      g_drawing = 0;
+    }
+    if (count == 3 && (fds[2].revents & POLLIN)) ReadKeys();
   }
 }
 
@@ -172,6 +232,8 @@ bool StartTerminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
   int wake[2];
+  g_terminal = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (g_terminal == -1) return false;
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   g_wakeRead = wake[0];
   g_wakeWrite = wake[1];
@@ -188,7 +250,7 @@ bool StartTerminal() {
 
 ScreenSize TerminalScreenSize() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+  if (ioctl(g_terminal != -1 ? g_terminal : STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
     size.ws_col = 80;
     size.ws_row = 24;
   }

@@ -32,7 +32,7 @@ std::string Shell(const std::string& command) {
 
 class TmuxSession {
  public:
-  TmuxSession() : socket_("corvane-ui-" + std::to_string(getpid())) {}
+  TmuxSession() : socket_("corvane-ui-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {}
   ~TmuxSession() { Shell(Tmux() + " kill-server 2>/dev/null"); }
   std::string Tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
   bool Start(const std::string& command) {
@@ -55,6 +55,7 @@ class TmuxSession {
   }
 
  private:
+  static inline int sessions_ = 0;
   std::string socket_;
 };
 
@@ -86,7 +87,10 @@ TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
   ASSERT_TRUE(StartProbe(tmux, result));
   ASSERT_TRUE(tmux.WaitFor(kDialogShown)) << tmux.Pane();
   tmux.Keys("Down");  // the focused radio group moves on: Desktop overwrites handheld
-  ASSERT_TRUE(tmux.WaitFor({"(*) Desktop overwrites handheld", "( ) Synchronize the files"})) << tmux.Pane();
+  // The probe then prints a line, which shows behind the dialog.
+  ASSERT_TRUE(tmux.WaitFor({"(*) Desktop overwrites handheld", "( ) Synchronize the files",
+                            "probe: during the dialog"}))
+      << tmux.Pane();
   tmux.Keys("a");  // mnemonic of "Set &as default"
   ASSERT_TRUE(tmux.WaitFor({"[x] Set as default"})) << tmux.Pane();
   tmux.Keys("Enter");  // the default button, OK
@@ -100,7 +104,8 @@ TEST(TerminalTest, DialogInARealTerminalIsDrivenByKeys) {
   // The terminal is back to normal: the program's own lines are readable and
   // the dialog is gone.
   std::string pane = tmux.Pane();
-  EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: before the dialog\nprobe: during the dialog\nprobe: result=0"), std::string::npos)
+      << pane;
   EXPECT_NE(pane.find("probe: result=0 action=3 kind=1 box=2 display=terminal"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
   EXPECT_NE(pane.find("probe: terminal restored"), std::string::npos) << pane;
@@ -114,12 +119,14 @@ TEST(TerminalTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
   TmuxSession tmux;
   ASSERT_TRUE(StartProbe(tmux, result));
   ASSERT_TRUE(tmux.WaitFor(kDialogShown)) << tmux.Pane();
+  tmux.Keys("Down");
+  ASSERT_TRUE(tmux.WaitFor({"probe: during the dialog"})) << tmux.Pane();
   long pid = std::stol(ReadFile(result + ".pid"));
   ASSERT_GT(pid, 1);
   ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGTERM), 0);
   ASSERT_TRUE(tmux.WaitFor({"probe: finished"})) << tmux.Pane();
   std::string pane = tmux.Pane();
-  EXPECT_NE(pane.find("probe: before the dialog"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("probe: before the dialog\nprobe: during the dialog\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find("probe: terminal restored"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("Change HotSync Action"), std::string::npos) << pane;
   EXPECT_EQ(ReadFile(result), "");  // it never got to write a result

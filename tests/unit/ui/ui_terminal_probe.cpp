@@ -3,10 +3,14 @@
 // that name plus ".pid" first.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/operator.h"
 #include "platform/ui/system.h"
 #include "test_dialogs.h"
 
@@ -24,9 +28,24 @@ int main(int argc, char** argv) {
   uitest::RegisterTestResources();
   std::printf("probe: before the dialog\n");
   std::fflush(stdout);
+  // Output written while the dialog is on the screen must not be lost: once
+  // the second radio button is chosen (keys reach only a drawn dialog), a
+  // line is printed.
+  std::thread writer([] {
+    Window dialog = WaitForDialog(uitest::kActionDialog, std::chrono::seconds(60));
+    for (int i = 0; dialog != kNoWindow && i < 6000; ++i) {
+      if (IsDlgButtonChecked(dialog, 405)) {
+        std::printf("probe: during the dialog\n");
+        std::fflush(stdout);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
   uitest::ActionChoice choice;
   LResult result = DialogBoxParam(uitest::kModule, uitest::kActionDialog, kNoWindow, uitest::ActionProc,
                                   reinterpret_cast<LParam>(&choice));
+  writer.join();
   // A message box after OK, answered in the terminal too.
   int answer = result == 0 ? MessageBox(kNoWindow, "Action chosen.\nKeep it?", "Corvane", MB_OKCANCEL | MB_ICONQUESTION)
                            : 0;
