@@ -4,14 +4,16 @@
 #pragma once
 #include <cstdint>
 
+#include "palm/instaide/instaide.h"
 #include "platform/modules.h"
 
+// The install aide's exports, found by name in the library loaded at run time.
 struct InstallAide {
   platform::ModuleHandle module = nullptr;
-  int32_t (*getPath)(int32_t kind, char* buffer, int32_t* size) = nullptr;
-  int32_t (*getUserCount)() = nullptr;
-  int32_t (*getUser)(uint32_t index, char* buffer, int32_t* size) = nullptr;
-  int32_t (*installFile)(const char* user, const char* path) = nullptr;
+  decltype(&PltGetPath) getPath = nullptr;
+  decltype(&PltGetUserCount) getUserCount = nullptr;
+  decltype(&PltGetUser) getUser = nullptr;
+  decltype(&PltInstallFile) installFile = nullptr;
 };
 
 // Loads the install aide from the folder and finds its four exports; false
