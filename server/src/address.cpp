@@ -34,6 +34,11 @@ std::optional<int64_t> LeadingNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<int64_t> ExactNumber(const std::string& text) {
+  auto n = LeadingNumber(text);
+  return n && std::to_string(*n) == text ? n : std::nullopt;
+}
+
 std::optional<int64_t> AddressRecord(std::string_view address) {
   auto text = AddressValue(address, "BEGINRECID:");
   if (!text) text = AddressValue(address, "RECID:");

@@ -26,5 +26,7 @@ std::optional<int64_t> AddressRecord(std::string_view address);
 
 // Leading decimal number with optional sign, as the client reads numbers.
 std::optional<int64_t> LeadingNumber(std::string_view text);
+// A text that is exactly a decimal number ("12", "-1"; not "12x" or "+3").
+std::optional<int64_t> ExactNumber(const std::string& text);
 
 }  // namespace cvserver

@@ -26,11 +26,6 @@ std::optional<std::string> RecordData(const std::string& arg) {
   return arg;
 }
 
-std::optional<int64_t> Number(const std::string& text) {
-  auto n = LeadingNumber(text);
-  return n && std::to_string(*n) == text ? n : std::nullopt;
-}
-
 int UserVerb(const std::vector<std::string>& a) {
   if (a.size() != 4 || a[0] != "add") return Fail("usage: user add DIR NAME PASSWORD");
   if (!ValidUserName(a[2])) return Fail("unsuitable user name \"" + a[2] + "\"");
@@ -79,7 +74,7 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     return 0;
   }
   if (op == "get" && need(2)) {
-    auto luid = Number(a[1]);
+    auto luid = ExactNumber(a[1]);
     if (!luid) return Fail("RECID must be a number");
     store.Open(dbName);
     store.Queue({0, ChangeOp::Get, key, 0, *luid, {}, 0});
@@ -87,7 +82,7 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     return 0;
   }
   Database* db = store.Find(dbName);
-  auto guid = a.size() >= 2 ? Number(a[1]) : std::nullopt;
+  auto guid = a.size() >= 2 ? ExactNumber(a[1]) : std::nullopt;
   Record* r = db && guid ? db->ByGuid(*guid) : nullptr;
   if (!r) return Fail("no record " + (a.size() >= 2 ? a[1] : "") + " in " + dbName);
   if (op == "replace" && need(3)) {

@@ -14,11 +14,6 @@ namespace {
 constexpr ChangeOp kOps[] = {ChangeOp::Add,  ChangeOp::Replace, ChangeOp::Delete,
                              ChangeOp::Copy, ChangeOp::Move,    ChangeOp::Get};
 
-std::optional<int64_t> Number(const std::string& word) {
-  auto n = LeadingNumber(word);
-  return n && std::to_string(*n) == word ? n : std::nullopt;
-}
-
 bool ParseDatabase(const std::string& text, Database& db, std::string& error) {
   for (const auto& line : SplitLines(text)) {
     auto w = SplitWords(line);
@@ -26,13 +21,13 @@ bool ParseDatabase(const std::string& text, Database& db, std::string& error) {
     if (w[0] == "database" && w.size() == 2) {
       db.name = DecodeToken(w[1]);
     } else if (w[0] == "anchor" && w.size() == 2) {
-      db.anchor = w[1] == "-" ? std::nullopt : Number(w[1]);
-    } else if (w[0] == "next-guid" && w.size() == 2 && Number(w[1])) {
-      db.nextGuid = *Number(w[1]);
-    } else if (w[0] == "record" && w.size() == 4 && Number(w[1])) {
+      db.anchor = w[1] == "-" ? std::nullopt : ExactNumber(w[1]);
+    } else if (w[0] == "next-guid" && w.size() == 2 && ExactNumber(w[1])) {
+      db.nextGuid = *ExactNumber(w[1]);
+    } else if (w[0] == "record" && w.size() == 4 && ExactNumber(w[1])) {
       Record r;
-      r.guid = *Number(w[1]);
-      if (w[2] != "-") r.luid = Number(w[2]);
+      r.guid = *ExactNumber(w[1]);
+      if (w[2] != "-") r.luid = ExactNumber(w[2]);
       auto data = w[3] == "-" ? std::optional<std::string>("") : Base64Decode(w[3]);
       if ((w[2] != "-" && !r.luid) || !data) {
         error = "bad record line \"" + line + "\"";
@@ -124,13 +119,13 @@ bool UserStore::Load(std::string& error) {
     for (const auto& line : SplitLines(*text)) {
       auto w = SplitWords(line);
       if (w.empty() || w[0][0] == '#') continue;
-      if (w[0] == "next-id" && w.size() == 2 && Number(w[1])) {
-        nextChange_ = *Number(w[1]);
+      if (w[0] == "next-id" && w.size() == 2 && ExactNumber(w[1])) {
+        nextChange_ = *ExactNumber(w[1]);
         continue;
       }
       auto op = w.size() == 7 ? ChangeOpFromName(w[1]) : std::nullopt;
-      auto id = Number(w[0]), guid = op ? Number(w[3]) : std::nullopt,
-           luid = op ? Number(w[4]) : std::nullopt, newGuid = op ? Number(w[6]) : std::nullopt;
+      auto id = ExactNumber(w[0]), guid = op ? ExactNumber(w[3]) : std::nullopt,
+           luid = op ? ExactNumber(w[4]) : std::nullopt, newGuid = op ? ExactNumber(w[6]) : std::nullopt;
       if (!id || !op || !guid || !luid || !newGuid) {
         error = folder_ + "/queue: bad line \"" + line + "\"";
         return false;
