@@ -16,6 +16,10 @@ struct Reader {
   Cursor& cursor;
   XmlLookAhead* search;
   SyncSession* session;
+  // The first "]]>" found by the last CDATA search: it is also the first one
+  // after any later start before it, so a run of "<![" that are not CDATA
+  // does not search the same stretch again for each of them.
+  uint32_t knownCDataEnd;
 };
 
 struct Range {
@@ -188,8 +192,12 @@ Outcome ReadEndTag(Reader& reader, uint32_t start) {
 // byte that differs.
 Outcome ReadCData(Reader& reader, uint32_t start) {
   Cursor& cursor = reader.cursor;
-  const uint32_t close = LookAhead(cursor, kCDataEnd, start, cursor.position, reader.search);
-  if (close == kNotFound) return kWait;
+  uint32_t close = reader.knownCDataEnd;
+  if (close == kNotFound || close < cursor.position) {
+    close = LookAhead(cursor, kCDataEnd, start, cursor.position, reader.search);
+    if (close == kNotFound) return kWait;
+    reader.knownCDataEnd = close;
+  }
   reader.parser->lastConstruct = kXmlCData;
   for (const char* expected = "CDATA["; *expected != '\0'; ++expected) {
     if (cursor.Read() != *expected) {
@@ -270,7 +278,7 @@ bool SkipsWhiteSpaceAfter(int32_t construct) {
 }  // namespace
 
 int ReadConstructs(XmlParser* parser, Cursor& cursor, XmlLookAhead* search, SyncSession* session) {
-  Reader reader{parser, cursor, search, session};
+  Reader reader{parser, cursor, search, session, kNotFound};
   if (SkipsWhiteSpaceAfter(parser->lastConstruct)) {
     cursor.SkipWhiteSpace();
     if (cursor.position >= cursor.end) return 1;

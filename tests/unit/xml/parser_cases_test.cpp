@@ -42,6 +42,7 @@ const Case kCases[] = {
     {"comment ends at first >", "<a><!-- p > q --></a>", "<a\n</a 'q -->'\n"},
     {"other <![ clears text, reading goes on after the first difference",
      "<a>t<![FOO[x]]></a>", "<a\n</a 'OO[x]]>'\n"},
+    {"a run of <![ that are not CDATA", "<a><![x<![y]]></a>", "<a\n</a ']]>'\n"},
     {"space after start tag skipped", "<a>  x y </a>", "<a\n</a 'x y '\n"},
     {"space after end tag skipped", "<a><b>1</b>\n\t <c/>\r\n</a>", "<a\n<b\n</b '1'\n<c\n</c\n</a\n"},
     {"space after cdata is text", "<a><![CDATA[x]]> </a>", "<a\n</a ' '\n"},
