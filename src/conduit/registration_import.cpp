@@ -11,21 +11,6 @@
 
 namespace {
 
-constexpr size_t kFileFields = 8;
-
-// Stores the file's eight fields; the reserved bytes are left as they are.
-void FillPrefsRecord(PrefsRecord& record, const std::vector<const char*>& fields) {
-  record.marker = SyncHostToHHWord(0);
-  record.number1 = SyncHostToHHWord(FieldNumber(fields[0]));
-  record.serverPort = SyncHostToHHWord(FieldNumber(fields[1]));
-  FieldText(record.text1, sizeof record.text1, fields[2]);
-  FieldText(record.text2, sizeof record.text2, fields[3]);
-  FieldText(record.userName, sizeof record.userName, fields[4]);
-  FieldText(record.password, sizeof record.password, fields[5]);
-  FieldText(record.text5, sizeof record.text5, fields[6]);
-  FieldText(record.serverAddress, sizeof record.serverAddress, fields[7]);
-}
-
 // Looks for the registration record (first word 0). On success the block is
 // left as that read filled it, so writing it back replaces the record.
 bool FindRegistrationRecord(SyncRecordInfo& block, PrefsRecord& record, uint16_t count) {
@@ -69,7 +54,7 @@ void ImportRegistrationFile(const char* path) {
   if (!platform::ReadWholeFile(path, text)) return;
   text.push_back('\0');
   const size_t count = SplitCsvFields(text.data());
-  const std::vector<const char*> fields = CsvFieldList(text.data(), count, kFileFields);
+  const std::vector<const char*> fields = CsvFieldList(text.data(), count, kRegistrationFields);
 
   SyncDbHandle db = 0;
   if (OpenPrefsDb(kPrefsDbName, kPrefsCreator, &db) != SYNC_ERR_NONE) return;
