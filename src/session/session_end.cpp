@@ -1,5 +1,6 @@
 // Running and ending a session: the outcome written into the targets, the
 // host told, the window closed and the session's texts released.
+#include "net/http_connection.h"
 #include "plugin/feature.h"
 #include "plugin/host_services.h"
 #include "plugin/sync_target.h"
@@ -85,6 +86,9 @@ void PruneTargets(SyncSession* session) {
 
 void CloseSession(int32_t /*number*/, void* /*reserved*/, int32_t* outcome) {
   SyncSession* session = SessionSlot();
+  // A session that failed or was cancelled during set-up still holds its
+  // connection; it goes here rather than with the next configuration.
+  HttpClose(&session->connection);
   FreeText(&session->authType);
   FreeText(&session->connection.accept);
   FreeText(&session->connection.acceptLanguage);

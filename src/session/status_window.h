@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ui/types.h"
 #include "session/sync_session.h"
 
 // Name of the auto-reset event the status thread signals when its window
@@ -18,6 +19,10 @@ void RequestStatusWindowClose(StatusWindowHandle window);
 // Waits up to 2 s for the thread's closing signal and up to 2 s for the
 // thread itself, then lets the thread go.
 void AwaitStatusThreadEnd();
+
+// The dialog's message handler: animation timer, Cancel, texts, close.
+platform::ui::LResult StatusDialogProc(platform::ui::Window dialog, uint32_t message, platform::ui::WParam wParam,
+                                       platform::ui::LParam lParam);
 
 // Shared with the dialog: the last item name shown and whether it changed.
 constexpr int kItemNameSize = 75;
