@@ -67,7 +67,9 @@ bool ImportRegistrationFolder(const char* folder) {
   if (folder == nullptr || !platform::IsFolder(folder)) return false;
   for (const std::string& name : platform::ListFolder(folder)) {
     const std::string path = std::string(folder) + name;
-    if (!platform::IsFolder(path)) ImportRegistrationFile(path.c_str());
+    // Regular files only: folders are skipped, and so is anything a read
+    // could block on for ever (a pipe, a device); those stay where they are.
+    if (platform::FileSize(path) >= 0) ImportRegistrationFile(path.c_str());
   }
   return true;
 }

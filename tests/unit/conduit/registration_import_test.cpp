@@ -1,7 +1,7 @@
 #include "conduit/registration_import.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -156,6 +156,7 @@ TEST_F(RegistrationImport, FolderImportsEveryFileInListingOrder) {
   WriteConduitFile("b", "3,3,third");
   std::filesystem::create_directory(ConduitFile("sub"));
   std::filesystem::create_symlink(root_ + "/missing", ConduitFile("unreadable"));
+  ASSERT_EQ(mkfifo(ConduitFile("pipe").c_str(), 0600), 0);  // opening it would wait for a writer
 
   EXPECT_TRUE(ImportRegistrationFolder(conduitFolder_.c_str()));
   for (const char* gone : {"a.reg", ".hidden", "b"}) {
@@ -163,6 +164,7 @@ TEST_F(RegistrationImport, FolderImportsEveryFileInListingOrder) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(ConduitFile("sub")));
   EXPECT_TRUE(std::filesystem::is_symlink(ConduitFile("unreadable")));
+  EXPECT_TRUE(std::filesystem::is_fifo(ConduitFile("pipe")));
   const std::vector<Bytes> records = PrefsRecords();
   ASSERT_EQ(records.size(), 1u);  // each file replaced the record of the one before
   ExpectRecord(records[0], Record(3, 3, {"third"}));
