@@ -1,0 +1,115 @@
+// A two-way session in a real HotSync: `palm hotsync` runs CVDesktop.dll,
+// which hosts SyncAgent.dll over the handheld's database files, against a
+// scripted server on loopback. The handheld is checked with `palm db dump`.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "palm/handheld/palm_database.h"
+#include "palm/handheld/pdb_file.h"
+#include "scripted_peer.h"
+#include "server_messages.h"
+
+namespace {
+
+const std::string kBin = CORVANE_BIN;
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  output->clear();
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) *output += buffer;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HotSyncData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvane-exchange-XXXXXX";
+    desktop_ = mkdtemp(pattern);
+    ASSERT_EQ(Palm("init"), 0) << output_;
+    ASSERT_EQ(Palm("user add alice"), 0) << output_;
+    ASSERT_EQ(Palm("conduit add CVan " + kBin + "/CVDesktop.dll --folder CVDesktop"), 0) << output_;
+    std::filesystem::create_directories(desktop_ + "/alice/CVDesktop");
+    // Memo is sent whole (slow sync); Notes only receives.
+    std::ofstream(desktop_ + "/alice/CVDesktop/Corvane.dat") << "Memo\t\t201\t0\t0\nNotes\t\t204\t0\t0\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(desktop_); }
+
+  int Palm(const std::string& arguments) {
+    return RunCommand(kBin + "/palm --desktop " + desktop_ + " " + arguments, &output_);
+  }
+
+  void Install(const std::string& name, uint32_t creator, const std::vector<std::string>& records) {
+    palm::PalmDatabase db;
+    db.name = name;
+    db.type = 0x44415441;  // 'DATA'
+    db.creator = creator;
+    for (const std::string& bytes : records) {
+      palm::PalmRecord record;
+      record.data = bytes;
+      palm::AddRecord(db, record);
+    }
+    std::string file, error;
+    ASSERT_TRUE(palm::SerializeDatabase(db, file, error)) << error;
+    const std::string path = desktop_ + "/" + name + ".pdb";
+    std::ofstream(path, std::ios::binary) << file;
+    ASSERT_EQ(Palm("db import alice " + path), 0) << output_;
+  }
+
+  static std::string Prefs(int port) {
+    std::string record(398, '\0');
+    record[3] = static_cast<char>(225);
+    record[4] = static_cast<char>(port >> 8);
+    record[5] = static_cast<char>(port & 0xFF);
+    record.replace(160, 5, "alice");
+    record.replace(235, 6, "secret");
+    record.replace(320, 9, "127.0.0.1");
+    return record;
+  }
+
+  std::string desktop_;
+  std::string output_;
+};
+
+TEST_F(HotSyncData, SlowSyncOutAndServerAddsInWithTheirMap) {
+  const std::string add = Command(
+      "Sync", 2,
+      "<Target><LocURI>DBNAME:Notes.pdb</LocURI></Target>" +
+          Command("Add", 3, Item("RECID:-1", "srv-1", "<Data>Hello handheld</Data>")));
+  ScriptedPeer peer({ServerMessage(1, add), ServerMessage(2, "")});
+  Install("cvane-prefs", 0x4356616E, {Prefs(peer.port())});
+  Install("Memo", 0x6D656D6F, {"one", "two", "three"});
+  Install("Notes", 0x6D656D6F, {});
+
+  ASSERT_EQ(Palm("hotsync alice"), 0) << output_;
+  const auto received = peer.received();
+  ASSERT_EQ(received.size(), 2u) << output_;
+  // Memo's three records, in order, Base64 encoded.
+  const std::string sync = Between(received[0].body, "<Sync>", "</Sync>");
+  EXPECT_EQ(sync.rfind("<Add><CmdID>3</CmdID>", 0), 0u) << sync;
+  const size_t one = sync.find("<Data>b25l</Data>");
+  const size_t two = sync.find("<Data>dHdv</Data>");
+  const size_t three = sync.find("<Data>dGhyZWU=</Data>");
+  EXPECT_TRUE(one != std::string::npos && one < two && two < three && three != std::string::npos) << sync;
+  EXPECT_NE(sync.find("<LocURI>DBNAME:Memo.pdb;CRTR:memo;RECID:"), std::string::npos) << sync;
+
+  // The new record is on the handheld, and its unique ID went back in a Map.
+  ASSERT_EQ(Palm("db dump alice Notes"), 0) << output_;
+  const std::string dump = output_;
+  EXPECT_NE(dump.find("Hello handheld"), std::string::npos) << dump;
+  const std::string mapItem = Between(received[1].body, "<MapItem>", "</MapItem>");
+  EXPECT_EQ(Between(mapItem, "<Target><LocURI>", "</LocURI>"), "-1") << received[1].body;
+  const std::string handheldId = Between(mapItem, "<Source><LocURI>", "</LocURI>");
+  EXPECT_NE(handheldId, "");
+  EXPECT_NE(dump.find("record 0  id 0x"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(" + handheldId + ")  attributes"), std::string::npos) << dump;
+  EXPECT_NE(received[1].body.find("<Cmd>Add</Cmd><MsgRef>1</MsgRef><Data>200</Data>"), std::string::npos);
+}
+
+}  // namespace
