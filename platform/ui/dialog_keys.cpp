@@ -40,9 +40,9 @@ void MoveFocus(System& sys, WindowObject& dialog, int step) {
 // button's group (the run of radio buttons around it), or null.
 WindowObject* NeighbourRadio(System& sys, const WindowObject& dialog, const WindowObject& radio, int step) {
   const std::vector<Window>& children = dialog.children;
-  int at = 0;
-  while (children[at] != radio.handle) ++at;
-  int next = at + step;
+  auto it = std::find(children.begin(), children.end(), radio.handle);
+  if (it == children.end()) return nullptr;
+  int next = static_cast<int>(it - children.begin()) + step;
   if (next < 0 || next >= static_cast<int>(children.size())) return nullptr;
   WindowObject* neighbour = Find(sys, children[next]);
   return neighbour && neighbour->kind == ControlKind::RadioButton && neighbour->enabled ? neighbour : nullptr;

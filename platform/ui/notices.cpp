@@ -1,5 +1,6 @@
 // Message boxes and help requests: shown in a terminal, recorded always.
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -107,6 +108,8 @@ int MessageBox(Window owner, const std::string& text, const std::string& caption
   if (CurrentDisplay() == DisplayKind::Terminal) {
     answer = ShowBox(owner, text, title, type);
   } else {
+    // Shown nowhere else: the text goes to stderr so unattended runs still say it.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     answer = buttons[DefaultButtonIndex(type, buttons.size())].id;
     Records& records = TheRecords();
     std::lock_guard lock(records.mutex);

@@ -47,8 +47,9 @@ constexpr std::uint32_t MB_DEFBUTTON2 = 0x100;
 constexpr std::uint32_t MB_DEFBUTTON3 = 0x200;
 
 // Shows a modal message box (caption "Error" when empty) and returns the
-// button chosen (IDOK, ...). Headless, nothing is shown: the box is recorded
-// and answered with the operator's queued answer, else its default button.
+// button chosen (IDOK, ...). Headless, "caption: text" goes to stderr, and
+// the box is recorded and answered with the operator's queued answer, else
+// its default button.
 int MessageBox(Window owner, const std::string& text, const std::string& caption, std::uint32_t type);
 
 struct MessageBoxRecord {

@@ -196,7 +196,9 @@ TEST_F(ModalTest, MessageBoxesAreRecordedAndAnswered) {
   for (const Case& c : cases) {
     ClearRecords();
     for (int answer : c.queued) QueueMessageBoxAnswer(answer);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(kNoWindow, "text", "", c.type), c.answer) << c.type;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
     std::vector<MessageBoxRecord> boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
