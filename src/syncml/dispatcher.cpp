@@ -5,6 +5,7 @@
 #include "session/sync_session.h"
 #include "syncml/command_handlers.h"
 #include "text/text.h"
+#include "xml/memory.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ void DispatchElementEvent(const char* name, const char* namespace_, const char* 
   if (NameIs(event, "SyncAgent")) {
     session->contextStack[0] = 0;
     session->contextDepth = 0;
+    // A message cut short inside a Sync must not prefix the next one's addresses.
+    MemFree(session->syncPrefix);
+    session->syncPrefix = nullptr;
     return;
   }
   bool popDue = false;

@@ -184,4 +184,16 @@ TEST_F(Exchange, AlertForAKnownDatabaseSetsItsModeAndAnchors) {
   EXPECT_EQ(Read(notes.lastAnchor), 950);
 }
 
+TEST_F(Exchange, AMessageCutShortInsideASyncLeavesNoPrefixBehind) {
+  host.Database("Notes", 500, 600, {"old"});
+  std::string cut = ServerMessage(1, "<Sync><CmdID>2</CmdID><Target><LocURI>DBNAME:Memo.pdb</LocURI></Target>", false);
+  cut.resize(cut.size() - std::string("</SyncBody></SyncAgent>").size());
+  const std::string replace = Command("Replace", 3, Item("DBNAME:Notes.pdb;RECID:11", "", "<Data>new</Data>"));
+  ScriptedPeer peer({cut, ServerMessage(2, replace), ServerMessage(3, "")});
+  ASSERT_TRUE(Synchronize(peer.port()));
+  EXPECT_EQ(peer.received().size(), 3u);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"replace DBNAME:Notes.pdb;RECID:11"}));
+  EXPECT_EQ(host.databases["Notes"].records[0].bytes, "new");
+}
+
 }  // namespace
