@@ -5,6 +5,7 @@
 #include "base64.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace cvtest {
 
@@ -175,6 +176,12 @@ int RunToFinal(const Element& first, Handheld& h, long& nextRecid) {
 void ServerTest::SetUp() {
   dir_ = MakeTempDir();
   ASSERT_EQ(Admin({"user", "add", dir_, "alice", "secret"}), 0);
+}
+
+void ServerTest::TearDown() {
+  service_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
 }
 
 void ServerTest::StartService(size_t maxMessage, size_t maxBody) {

@@ -73,6 +73,7 @@ int RunToFinal(const cvserver::Element& reply, Handheld& handheld, long& nextRec
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  void TearDown() override;  // stops the service and removes the folder
   void StartService(size_t maxMessage = 64 * 1024, size_t maxBody = 1024 * 1024);
   void StartService(cvserver::ServiceConfig config);  // dataDir is filled in
   cvserver::UserStore Store(const std::string& user = "alice");
