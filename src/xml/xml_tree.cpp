@@ -56,6 +56,8 @@ void XmlAppendChild(XmlNode* parent, XmlNode* child) {
   child->nextSibling = nullptr;
   if (parent == nullptr) return;
   if (parent->firstChild == nullptr) {
+    // A stale link here would let XmlFreeNode write into a node elsewhere.
+    child->previousSibling = nullptr;
     parent->firstChild = child;
     return;
   }

@@ -102,6 +102,25 @@ TEST(XmlTree, AppendingAndCounting) {
   XmlFreeTree(root);
 }
 
+// A node taken from one chain and appended as a first child keeps no link
+// into its old chain, so freeing it later cannot touch that chain.
+TEST(XmlTree, FirstChildKeepsNoStaleSibling) {
+  XmlNode* oldParent = XmlNewElement("Old", nullptr, nullptr);
+  XmlNode* a = XmlAddElement("a", nullptr, nullptr, oldParent);
+  XmlNode* b = XmlAddElement("b", nullptr, nullptr, oldParent);
+  XmlNode* c = XmlAddElement("c", nullptr, nullptr, oldParent);
+  a->nextSibling = c;  // b cut out of the old chain by hand, its own links left
+  c->previousSibling = a;
+  XmlNode* newParent = XmlNewElement("New", nullptr, nullptr);
+  XmlAppendChild(newParent, b);
+  EXPECT_EQ(b->previousSibling, nullptr);
+  XmlFreeNode(b);
+  EXPECT_EQ(a->nextSibling, c);
+  EXPECT_EQ(newParent->firstChild, nullptr);
+  XmlFreeTree(newParent);
+  XmlFreeTree(oldParent);
+}
+
 // Children of a holder move into a message; the holder is then freed alone.
 TEST(XmlTree, HolderChildrenMoveIntoAMessage) {
   XmlNode* holder = XmlNewElement(nullptr, nullptr, nullptr);
