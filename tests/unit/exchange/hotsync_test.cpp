@@ -2,9 +2,14 @@
 // which hosts SyncAgent.dll over the handheld's database files, against a
 // scripted server on loopback. The handheld is checked with `palm db dump`.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -26,6 +31,44 @@ int RunCommand(const std::string& command, std::string* output) {
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// corvane-server on a free loopback port, stopped (by its own process id)
+// when the test ends.
+class ReferenceServer {
+ public:
+  explicit ReferenceServer(const std::string& dataDir) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(pipeEnds[1], 1);
+      close(pipeEnds[0]);
+      const std::string server = kBin + "/corvane-server";
+      execl(server.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--data", dataDir.c_str(), nullptr);
+      _exit(127);
+    }
+    close(pipeEnds[1]);
+    FILE* out = fdopen(pipeEnds[0], "r");
+    char line[256] = {};
+    // "listening on 127.0.0.1:PORT"
+    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+      const char* colon = std::strrchr(line, ':');
+      if (colon != nullptr) port_ = std::atoi(colon + 1);
+    }
+    if (out != nullptr) std::fclose(out);
+  }
+  ~ReferenceServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
 
 class HotSyncData : public ::testing::Test {
  protected:
@@ -110,6 +153,49 @@ TEST_F(HotSyncData, SlowSyncOutAndServerAddsInWithTheirMap) {
   EXPECT_NE(dump.find("record 0  id 0x"), std::string::npos) << dump;
   EXPECT_NE(dump.find("(" + handheldId + ")  attributes"), std::string::npos) << dump;
   EXPECT_NE(received[1].body.find("<Cmd>Add</Cmd><MsgRef>1</MsgRef><Data>200</Data>"), std::string::npos);
+}
+
+TEST_F(HotSyncData, RoundTripWithTheReferenceServer) {
+  const std::string data = desktop_ + "/server";
+  std::string out;
+  const std::string admin = kBin + "/corvane-server ";
+  ASSERT_EQ(RunCommand(admin + "user add " + data + " alice secret", &out), 0) << out;
+  ASSERT_EQ(RunCommand(admin + "queue " + data + " alice add Notes 'from the server'", &out), 0) << out;
+  // An application on offer, served chunked.
+  palm::PalmDatabase app;
+  app.name = "CatalogApp";
+  app.type = 0x44415441;
+  app.creator = 0x43617441;  // 'CatA'
+  palm::PalmRecord record;
+  record.data = "catalog payload";
+  palm::AddRecord(app, record);
+  std::string bytes, error;
+  ASSERT_TRUE(palm::SerializeDatabase(app, bytes, error)) << error;
+  std::ofstream(desktop_ + "/CatalogApp.pdb", std::ios::binary) << bytes;
+  ASSERT_EQ(RunCommand(admin + "catalog add " + data + " " + desktop_ + "/CatalogApp.pdb --chunked", &out), 0) << out;
+
+  ReferenceServer server(data);
+  ASSERT_NE(server.port(), 0);
+  Install("cvane-prefs", 0x4356616E, {Prefs(server.port())});
+  Install("Memo", 0x6D656D6F, {"one", "two", "three"});
+  Install("Notes", 0x6D656D6F, {});
+  ASSERT_EQ(Palm("hotsync alice"), 0) << output_;
+
+  // The handheld has the server's record and the downloaded application.
+  ASSERT_EQ(Palm("db dump alice Notes"), 0) << output_;
+  EXPECT_NE(output_.find("|from the server|"), std::string::npos) << output_;
+  ASSERT_EQ(Palm("db dump alice CatalogApp"), 0) << output_;
+  EXPECT_NE(output_.find("catalog payload"), std::string::npos) << output_;
+  // The server has Memo's records and knows the handheld's number for its record.
+  ASSERT_EQ(RunCommand(admin + "dump " + data + " alice", &out), 0) << out;
+  for (const char* text : {"one", "two", "three"}) EXPECT_NE(out.find(text), std::string::npos) << out;
+  EXPECT_NE(out.find("installed CatalogApp"), std::string::npos) << out;
+  // The Map told the server the handheld's number for the record it added.
+  const size_t added = out.find("\"from the server\"");
+  ASSERT_NE(added, std::string::npos) << out;
+  const size_t lineStart = out.rfind('\n', added);
+  const std::string line = out.substr(lineStart + 1, added - lineStart - 1);
+  EXPECT_GT(std::atoi(Between(line, "handheld ", " ").c_str()), 0) << line;
 }
 
 }  // namespace
