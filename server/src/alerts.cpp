@@ -14,14 +14,12 @@ bool IsSlowRequest(int code) { return code == 201 || code == 203 || code == 208;
 bool IsTwoWayRequest(int code) { return code == 200 || code == 202 || code == 206 || code == 207; }
 }  // namespace
 
-uint32_t AnchorFromWire(const std::string& text) {
-  return static_cast<uint32_t>(LeadingNumber(text).value_or(0) & 0xFFFFFFFF);
+uint32_t HandheldAnchor(const std::string& wireText) {
+  auto wire = static_cast<uint32_t>(LeadingNumber(wireText).value_or(0) & 0xFFFFFFFF);
+  return wire == 0 ? 0 : wire + kEpochShift;
 }
 
-std::string AnchorForHandheld(uint32_t wire) {
-  if (wire == 0) return "0";
-  return std::to_string(static_cast<int32_t>(wire + kEpochShift));
-}
+std::string AnchorText(uint32_t anchor) { return std::to_string(static_cast<int32_t>(anchor)); }
 
 void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alerts) {
   Session& s = ctx.session;
@@ -47,8 +45,8 @@ void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alert
     return;
   }
   Database& db = ctx.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
-  uint32_t last = AnchorFromWire(item->Text("Meta/Anchor/Last"));
-  uint32_t next = AnchorFromWire(item->Text("Meta/Anchor/Next"));
+  uint32_t last = HandheldAnchor(item->Text("Meta/Anchor/Last"));
+  uint32_t next = HandheldAnchor(item->Text("Meta/Anchor/Next"));
   int decided = code;
   if (IsSlowRequest(code)) decided = 201;
   else if (IsTwoWayRequest(code)) decided = (last != 0 && db.anchor && *db.anchor == last) ? 200 : 201;
@@ -72,8 +70,8 @@ void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alert
   AddLocation(answerItem, "Target", address);
   AddLocation(answerItem, "Source", "DBNAME:" + db.name);
   Element& anchor = answerItem.Add("Meta").Add("Anchor", {}, kMetInf);
-  anchor.Add("Last", AnchorForHandheld(last));
-  anchor.Add("Next", AnchorForHandheld(next));
+  anchor.Add("Last", AnchorText(last));
+  anchor.Add("Next", AnchorText(next));
 }
 
 void CommitAnchors(MessageContext& ctx) {

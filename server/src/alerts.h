@@ -16,11 +16,11 @@ void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alert
 // Stores each client-alerted database's Next anchor once the session is complete.
 void CommitAnchors(MessageContext& ctx);
 
-// The client sends anchors shifted from the handheld's time base by
-// -2,082,844,800 seconds (0 stays 0) and takes the anchors of the server's
-// Alert as its own stored values; the server gives them back unshifted so
-// the handheld's anchors survive the round trip unchanged.
-uint32_t AnchorFromWire(const std::string& text);
-std::string AnchorForHandheld(uint32_t wire);
+// The client sends its stored anchors shifted by -2,082,844,800 seconds (0
+// stays 0) and takes the anchors of the server's Alert as its own stored
+// values. The server undoes the shift: it keeps, compares and gives back the
+// handheld's own values, so they survive the round trip and read as dates.
+uint32_t HandheldAnchor(const std::string& wireText);
+std::string AnchorText(uint32_t anchor);
 
 }  // namespace cvserver

@@ -17,7 +17,7 @@ namespace cvserver {
 struct AlertedDatabase {
   std::string key;             // DatabaseKey of the database
   bool byClient = false;       // the client alerted it (and gave its anchors)
-  uint32_t clientNext = 0;     // the client's Next anchor as sent
+  uint32_t clientNext = 0;     // the client's Next anchor, in the handheld's own base
   int code = 200;              // the sync mode the server decided
 };
 

@@ -76,7 +76,7 @@ TEST_F(ConversationTest, TwoWayOnlyWhenTheLastAnchorMatches) {
   EXPECT_EQ(SyncMemo(1000, 2000), 200);  // Last is the Next stored last time
   EXPECT_EQ(SyncMemo(1500, 3000), 201);  // the handheld lost track: slow
   EXPECT_EQ(SyncMemo(3000, 4000), 200);
-  EXPECT_EQ(*Store().Find("MemoDB")->anchor, 4000u);
+  EXPECT_EQ(*Store().Find("MemoDB")->anchor, cvserver::HandheldAnchor("4000"));
 }
 
 TEST_F(ConversationTest, AnchorsComeBackInTheHandheldsOwnTimeBase) {
@@ -88,7 +88,9 @@ TEST_F(ConversationTest, AnchorsComeBackInTheHandheldsOwnTimeBase) {
   EXPECT_EQ(alerts[0]->Text("Item/Meta/Anchor/Last"), "1800000000");
   EXPECT_EQ(alerts[0]->Text("Item/Meta/Anchor/Next"), "0");
   EXPECT_EQ(alerts[0]->Text("Item/Target/LocURI"), "DBNAME:MemoDB;");
-  EXPECT_EQ(cvserver::AnchorFromWire("4012122496"), cvserver::AnchorFromWire("-282844800"));
+  // Signed or unsigned, the same wire value; stored as the handheld's own value.
+  EXPECT_EQ(cvserver::HandheldAnchor("4012122496"), 1800000000u);
+  EXPECT_EQ(cvserver::HandheldAnchor("-282844800"), 1800000000u);
 }
 
 TEST_F(ConversationTest, ApplicationAlertsAndUnusableNamesGetNoSyncMode) {
