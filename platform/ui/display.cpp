@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/ui/display_host.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/operator_host.h"
 #include "platform/ui/state.h"
@@ -14,7 +15,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr detail::ScreenSize kHeadlessScreen{640, 384};  // 80 x 24 cells
+constexpr detail::ScreenSize kHeadlessScreen{80 * detail::kCellWidth, 24 * detail::kCellHeight};
 
 struct DisplayChoice {
   std::mutex mutex;

@@ -2,13 +2,14 @@
 // cell, so 4 x 8 dialog units.
 #include <algorithm>
 
+#include "platform/ui/geometry.h"
 #include "platform/ui/screen.h"
 
 namespace platform::ui {
 namespace {
 
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
+using detail::kCellHeight;
+using detail::kCellWidth;
 
 struct Box {
   int x = 0, y = 0, width = 0, height = 0;

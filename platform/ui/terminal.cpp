@@ -22,6 +22,7 @@
 
 #include "platform/threads.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/key_decoder.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/output_capture.h"
@@ -165,7 +166,7 @@ void Refresh() {
   }
   if (!g_active) Enter();
   ScreenSize size = TerminalScreenSize();
-  Screen screen(size.width / 8, size.height / 16);
+  Screen screen(size.width / kCellWidth, size.height / kCellHeight);
   DrawOutput(screen);
   for (const DialogInfo& dialog : dialogs) {
     if (dialog.visible) DrawDialog(screen, dialog);
@@ -254,7 +255,7 @@ ScreenSize TerminalScreenSize() {
     size.ws_col = 80;
     size.ws_row = 24;
   }
-  return ScreenSize{size.ws_col * 8, size.ws_row * 16};
+  return ScreenSize{size.ws_col * kCellWidth, size.ws_row * kCellHeight};
 }
 
 }  // namespace platform::ui::detail
