@@ -1,8 +1,6 @@
 // A server Add: records go to the handheld (with a Map when the handheld
 // numbers the record itself), file items are queued for download with their
 // Status, and MapItems left by Copy and Move travel in the Map of the Add.
-#include <cstring>
-
 #include "plugin/feature.h"
 #include "plugin/host_services.h"
 #include "session/sync_session.h"
@@ -12,7 +10,6 @@
 #include "syncml/compose_data.h"
 #include "syncml/compose_status.h"
 #include "text/text.h"
-#include "xml/memory.h"
 
 namespace {
 
