@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace platform::ui::detail {
@@ -15,9 +16,13 @@ constexpr char kCutNote[] = "[earlier output dropped]\n";
 char g_kept[kKeepBytes];
 size_t g_keptLength = 0;
 bool g_cut = false;
-int g_pipe[2] = {-1, -1};
-int g_savedOut = -1;
-int g_savedErr = -1;  // -1 when stderr was not redirected
+// Atomic: a signal handler on another thread may stop the capture while the
+// display thread looks at the pipe.
+std::atomic<int> g_read{-1};
+std::atomic<int> g_write{-1};
+std::atomic<int> g_savedOut{-1};
+std::atomic<int> g_savedErr{-1};  // -1 when stderr was not redirected
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void Keep(const char* bytes, size_t count) {
   if (count > kKeepBytes / 2) {  // only the end of a huge write fits
@@ -47,44 +52,45 @@ void WriteAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 bool CaptureStart() {
-  if (g_pipe[0] != -1) return true;
-  if (pipe2(g_pipe, O_CLOEXEC) != 0) return false;
-  fcntl(g_pipe[0], F_SETFL, O_NONBLOCK);
+  if (g_read != -1) return true;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  g_write = ends[1];
+  g_read = ends[0];
   g_savedOut = dup(STDOUT_FILENO);
   g_savedErr = isatty(STDERR_FILENO) ? dup(STDERR_FILENO) : -1;
-  if (g_savedOut == -1 || dup2(g_pipe[1], STDOUT_FILENO) == -1) {
+  if (g_savedOut == -1 || dup2(ends[1], STDOUT_FILENO) == -1) {
     CaptureStop(-1);
     return false;
   }
-  if (g_savedErr != -1) dup2(g_pipe[1], STDERR_FILENO);
+  if (g_savedErr != -1) dup2(ends[1], STDERR_FILENO);
   return true;
 }
 
-int CaptureFd() { return g_pipe[0]; }
+int CaptureFd() { return g_read; }
 
 void CaptureDrain() {
-  if (g_pipe[0] == -1) return;
+  int fd = g_read;
+  if (fd == -1) return;
   char buffer[4096];
   ssize_t count;
-  while ((count = read(g_pipe[0], buffer, sizeof buffer)) > 0) Keep(buffer, static_cast<size_t>(count));
+  while ((count = read(fd, buffer, sizeof buffer)) > 0) Keep(buffer, static_cast<size_t>(count));
 }
 
 void CaptureStop(int terminal) {
-  if (g_pipe[0] == -1) return;
-  if (g_savedOut != -1) {
-    dup2(g_savedOut, STDOUT_FILENO);
-    close(g_savedOut);
-    g_savedOut = -1;
+  if (g_read == -1) return;
+  if (int saved = g_savedOut.exchange(-1); saved != -1) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
   }
-  if (g_savedErr != -1) {
-    dup2(g_savedErr, STDERR_FILENO);
-    close(g_savedErr);
-    g_savedErr = -1;
+  if (int saved = g_savedErr.exchange(-1); saved != -1) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
   }
-  close(g_pipe[1]);
+  close(g_write.exchange(-1));
   CaptureDrain();
-  close(g_pipe[0]);
-  g_pipe[0] = g_pipe[1] = -1;
+  close(g_read.exchange(-1));
   if (terminal != -1) {
     if (g_cut) WriteAll(terminal, kCutNote, sizeof kCutNote - 1);
     WriteAll(terminal, g_kept, g_keptLength);

@@ -38,7 +38,7 @@ constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // Shared with the signal handlers, so plain values only.
 termios g_saved;
-volatile sig_atomic_t g_active = 0;   // raw mode and alternate screen on
+std::atomic<int> g_active{0};  // raw mode and alternate screen on
 // Never take the screen again. With g_drawing it forms a handshake with the
 // signal handler: the display thread raises g_drawing before it looks at
 // g_exiting, the handler raises g_exiting before it looks at g_drawing, so
