@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   // line is printed.
   std::thread writer([] {
     Window dialog = WaitForDialog(uitest::kActionDialog, std::chrono::seconds(60));
-    for (int i = 0; dialog != kNoWindow && i < 6000; ++i) {
+    for (int i = 0; IsWindow(dialog) && i < 6000; ++i) {
       if (IsDlgButtonChecked(dialog, 405)) {
         std::printf("probe: during the dialog\n");
         std::fflush(stdout);
