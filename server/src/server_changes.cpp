@@ -42,7 +42,7 @@ struct Planner {
     return "DBNAME:" + (db ? db->name : key);
   }
 
-  // Registers a command that fits; false when the message is full.
+  // Remembers which queue entry a pushed command carries.
   void Register(const Element& command, const Change& change) {
     ctx.session.changeCommands[std::stoi(command.Text("CmdID"))] = change.id;
     ctx.session.sentChanges.insert(change.id);
@@ -50,6 +50,7 @@ struct Planner {
             " for " + Address(change.db));
   }
 
+  // Places a command if it fits; false when the message is full.
   bool Place(Element command, const Change& change, std::vector<Element>& into) {
     if (!budget.Take(command)) return false;
     Register(command, change);

@@ -99,8 +99,8 @@ Record& Database::Insert(std::string data) {
   return records.back();
 }
 
-UserStore::UserStore(std::string dataDir, std::string user)
-    : folder_(dataDir + "/users/" + SafeFileName(user)), user_(std::move(user)) {}
+UserStore::UserStore(const std::string& dataDir, const std::string& user)
+    : folder_(dataDir + "/users/" + SafeFileName(user)) {}
 
 bool UserStore::Load(std::string& error) {
   std::error_code ec;

@@ -55,11 +55,10 @@ bool UsableDatabaseName(const std::string& name);
 
 class UserStore {
  public:
-  UserStore(std::string dataDir, std::string user);
+  UserStore(const std::string& dataDir, const std::string& user);
   bool Load(std::string& error);
   bool Save(std::string& error) const;
 
-  const std::string& user() const { return user_; }
   Database* Find(const std::string& name);
   Database& Open(const std::string& name);  // finds or creates
   std::map<std::string, Database>& databases() { return dbs_; }
@@ -73,7 +72,6 @@ class UserStore {
 
  private:
   std::string folder_;
-  std::string user_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
   std::vector<Change> queue_;
   int64_t nextChange_ = 1;
