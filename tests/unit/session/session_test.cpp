@@ -216,6 +216,17 @@ TEST_F(Session, RespUriCarriesLaterRequestsAndCredentialsStopOnceAccepted) {
   ExpectOutcome(4, 1);
 }
 
+TEST_F(Session, AddressWithSchemeIsUsedAsItStands) {
+  ScriptedPeer peer({Reply(1, true)});
+  host.SetPreferences(static_cast<int16_t>(peer.port()), "alice", "secret", "http://127.0.0.1/agent?u=1");
+  ASSERT_TRUE(module.feature()->Synchronize(&host, &notes));
+  const auto received = peer.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].path, "/agent?u=1");
+  EXPECT_NE(received[0].body.find("<Target><LocURI>http://127.0.0.1/agent?u=1</LocURI></Target>"),
+            std::string::npos);
+}
+
 TEST_F(Session, ServerThatNeverSendsFinalIsLeftAfterTwentyMoreMessages) {
   ScriptedPeer peer({Reply(1, false)});
   const int32_t oldLast = notes.lastAnchor;
