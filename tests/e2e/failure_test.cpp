@@ -1,0 +1,78 @@
+// HotSyncs that cannot complete: a wrong password, the service down. The
+// conduit reports the failure in the HotSync log and nothing is changed on
+// either side.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_world.h"
+#include "tests/e2e/memo_database.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The preferences record CVRegistration makes of "1,PORT,Corvane,Test,USER,
+// PASSWORD,e2e,127.0.0.1": big-endian numbers, zero-padded texts.
+std::string ExpectedPrefs(int port, const std::string& user, const std::string& password) {
+  std::string record(398, '\0');
+  record[3] = 1;
+  record[4] = static_cast<char>(port >> 8);
+  record[5] = static_cast<char>(port & 0xFF);
+  record.replace(10, 7, "Corvane");
+  record.replace(85, 4, "Test");
+  record.replace(160, user.size(), user);
+  record.replace(235, password.size(), password);
+  record.replace(310, 3, "e2e");
+  record.replace(320, 9, "127.0.0.1");
+  return record;
+}
+
+class Failure : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    InstallFor({"alice"});
+    AddAccount("alice", "wonderland");
+    Import("alice", MemoDatabase("MemoDB", {"Buy milk"}));
+    SetTargets("alice", {"MemoDB"});
+  }
+
+  // Nothing of the handheld reached the service, the anchors stayed, and the
+  // preferences record was written once only, by the registration conduit.
+  void ExpectNothingExchanged(const std::string& targetsBefore) {
+    EXPECT_EQ(Handheld("alice", "cvane-prefs").modNumber, 1u);
+    EXPECT_THAT(HandheldTexts("alice", "MemoDB"), ElementsAre("Buy milk"));
+    EXPECT_TRUE(Server("alice").databases.empty());
+    EXPECT_EQ(TargetList("alice").substr(0, 10), targetsBefore.substr(0, 10));
+    EXPECT_TRUE(Contains(TargetList("alice"), "\t0\t")) << TargetList("alice");
+  }
+};
+
+TEST_F(Failure, WrongPasswordIsNotAuthenticatedAndLeavesThePreferences) {
+  StartService();
+  DropRegistration("alice", service_.port(), "guess");
+  const std::string targets = TargetList("alice");
+
+  const CommandResult run = HotSync("alice");
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "CVDesktop: Not authenticated (state 6")) << run.output;
+  EXPECT_EQ(HandheldPrefs("alice"), ExpectedPrefs(service_.port(), "alice", "guess"));
+  ExpectNothingExchanged(targets);
+  EXPECT_FALSE(Contains(ServiceLog(), "user alice authenticated")) << ServiceLog();
+}
+
+TEST_F(Failure, ServiceDownIsConnectionNotAvailable) {
+  const int port = UnusedPort();
+  DropRegistration("alice", port, "wonderland");
+  const std::string targets = TargetList("alice");
+
+  const CommandResult run = HotSync("alice");
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "CVDesktop: Connection Not Available (state 7")) << run.output;
+  EXPECT_EQ(HandheldPrefs("alice"), ExpectedPrefs(port, "alice", "wonderland"));
+  ExpectNothingExchanged(targets);
+}
+
+}  // namespace
+}  // namespace e2e
