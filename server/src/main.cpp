@@ -2,6 +2,8 @@
 #include "admin.h"
 #include "service.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -22,12 +24,6 @@ const char kUsage[] =
     "      (default 16777216). --stall-after makes every SyncAgent reply stop\n"
     "      after BYTES body bytes with the connection held open (for trying a\n"
     "      client's idle limit).\n";
-
-cvserver::SyncService* running = nullptr;
-
-void OnSignal(int) {
-  if (running) running->Stop();
-}
 
 bool ParseSize(const std::string& text, size_t& out) {
   char* end = nullptr;
@@ -59,18 +55,24 @@ int Serve(const std::vector<std::string>& args) {
     std::cerr << kUsage;
     return 2;
   }
+  // SIGINT and SIGTERM are taken by this thread alone (sigwait below), so no
+  // handler ever runs inside the service's threads.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   cvserver::SyncService service(config);
   int port = service.Bind(listen.substr(0, colon), std::atoi(listen.c_str() + colon + 1));
   if (port <= 0) {
     std::cerr << "corvane-server: cannot listen on " << listen << "\n";
     return 1;
   }
-  running = &service;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  service.Start();
   std::cout << "listening on " << listen.substr(0, colon) << ":" << port << std::endl;
-  service.Run();
-  running = nullptr;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  service.Stop();
   return 0;
 }
 

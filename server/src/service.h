@@ -25,12 +25,12 @@ class SyncService {
   ~SyncService();
   // Binds host:port (port 0 picks a free one); returns the port or -1.
   int Bind(const std::string& host, int port);
-  void Run();         // serves until Stop
-  void Start();       // serves on a background thread
+  void Start();  // serves on a background thread until Stop
   void Stop();
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:
+  void Run();
   void Routes();
   void OpenConversation(const httplib::Request& req, httplib::Response& res);
   void ContinueConversation(const httplib::Request& req, httplib::Response& res);
