@@ -24,12 +24,12 @@ Records& TheRecords() {
   return *records;
 }
 
-struct ButtonSpec {
+struct BoxButton {
   int id;
   const char* text;
 };
 
-std::vector<ButtonSpec> ButtonsOf(std::uint32_t type) {
+std::vector<BoxButton> ButtonsOf(std::uint32_t type) {
   switch (type & 0xF) {
     case MB_OKCANCEL:
       return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
@@ -66,7 +66,7 @@ LResult BoxProc(Window dialog, std::uint32_t message, WParam wParam, LParam) {
 
 // A box sized to its text, in dialog units (4 per column, 8 per line).
 int ShowBox(Window owner, const std::string& text, const std::string& caption, std::uint32_t type) {
-  std::vector<ButtonSpec> buttons = ButtonsOf(type);
+  std::vector<BoxButton> buttons = ButtonsOf(type);
   int lines = 1;
   int widest = static_cast<int>(caption.size()) + 4;
   int column = 0;
@@ -103,7 +103,7 @@ int ShowBox(Window owner, const std::string& text, const std::string& caption, s
 
 int MessageBox(Window owner, const std::string& text, const std::string& caption, std::uint32_t type) {
   std::string title = caption.empty() ? "Error" : caption;
-  std::vector<ButtonSpec> buttons = ButtonsOf(type);
+  std::vector<BoxButton> buttons = ButtonsOf(type);
   int answer;
   if (CurrentDisplay() == DisplayKind::Terminal) {
     answer = ShowBox(owner, text, title, type);
@@ -116,7 +116,7 @@ int MessageBox(Window owner, const std::string& text, const std::string& caption
     if (!records.answers.empty()) {
       int queued = records.answers.front();
       records.answers.pop_front();
-      if (std::any_of(buttons.begin(), buttons.end(), [&](const ButtonSpec& b) { return b.id == queued; })) {
+      if (std::any_of(buttons.begin(), buttons.end(), [&](const BoxButton& b) { return b.id == queued; })) {
         answer = queued;
       }
     }

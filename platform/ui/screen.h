@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/inspect.h"
+#include "platform/ui/window_state.h"
 
 namespace platform::ui {
 

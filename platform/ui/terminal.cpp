@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -79,10 +78,7 @@ void OnFatalSignal(int signal) {
   g_exiting = 1;
   // Waits (bounded: the handler may have interrupted the drawing itself)
   // until the display thread has finished what it was drawing.
-  for (int i = 0; i < 200 && g_drawing; ++i) {
-    timespec pause{0, 500000};
-    nanosleep(&pause, nullptr);
-  }
+  for (int i = 0; i < 100 && g_drawing; ++i) poll(nullptr, 0, 1);  // 1 ms, async-signal-safe
   Restore();
   sigaction(signal, &g_previous[signal], nullptr);
   raise(signal);

@@ -1,4 +1,4 @@
-#include "platform/ui/inspect.h"
+#include "platform/ui/window_state.h"
 
 #include "platform/ui/state.h"
 
@@ -47,7 +47,7 @@ DialogInfo Describe(System& sys, const WindowObject& dialog) {
 
 }  // namespace
 
-bool InspectDialog(Window dialog, DialogInfo* info) {
+bool ReadDialogState(Window dialog, DialogInfo* info) {
   System& sys = detail::Sys();
   std::lock_guard lock(sys.mutex);
   const WindowObject* object = detail::Find(sys, dialog);

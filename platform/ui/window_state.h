@@ -44,7 +44,7 @@ struct DialogInfo {
   std::vector<ControlInfo> controls;  // in template order
 };
 
-bool InspectDialog(Window dialog, DialogInfo* info);
+bool ReadDialogState(Window dialog, DialogInfo* info);
 // Every dialog, bottom to top.
 std::vector<DialogInfo> ListDialogs();
 

@@ -7,7 +7,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/inspect.h"
+#include "platform/ui/window_state.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/system.h"
 #include "test_dialogs.h"
@@ -224,8 +224,8 @@ TEST_F(ModalTest, ModalDialogDisablesItsOwnerAndCentresByMetrics) {
   auto operatorRun = std::async(std::launch::async, [&] {
     Window dialog = WaitForDialog(uitest::kActionDialog, kLimit);
     DialogInfo ownerInfo, info;
-    InspectDialog(owner, &ownerInfo);
-    InspectDialog(dialog, &info);
+    ReadDialogState(owner, &ownerInfo);
+    ReadDialogState(dialog, &info);
     OperatorPress(dialog, 2);
     return std::make_pair(ownerInfo, info);
   });
@@ -242,7 +242,7 @@ TEST_F(ModalTest, ModalDialogDisablesItsOwnerAndCentresByMetrics) {
   EXPECT_EQ(info.rect.top, (GetSystemMetrics(SM_CYMAXIMIZED) - height) / 2);
   EXPECT_EQ(info.rect.right - info.rect.left, width);
   DialogInfo after;
-  ASSERT_TRUE(InspectDialog(owner, &after));
+  ASSERT_TRUE(ReadDialogState(owner, &after));
   EXPECT_TRUE(after.enabled);
   DestroyWindow(owner);
 }

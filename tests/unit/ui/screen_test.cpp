@@ -17,7 +17,7 @@ LResult Quiet(Window, std::uint32_t, WParam, LParam) { return 0; }
 std::string Render(Window dialog, int columns, int rows) {
   Screen screen(columns, rows);
   DialogInfo info;
-  EXPECT_TRUE(InspectDialog(dialog, &info));
+  EXPECT_TRUE(ReadDialogState(dialog, &info));
   DrawDialog(screen, info);
   return screen.Text();
 }
@@ -33,7 +33,7 @@ TEST(ScreenTest, StatusDialogWithTextProgressAndAnimationFrame) {
   StretchDrawBitmap(GetDlgItem(dialog, 1000), LoadBitmap(uitest::kModule, uitest::kFrameBitmap));
   Screen screen(62, 14);
   DialogInfo info;
-  ASSERT_TRUE(InspectDialog(dialog, &info));
+  ASSERT_TRUE(ReadDialogState(dialog, &info));
   DrawDialog(screen, info);
   EXPECT_EQ(screen.Text(), R"screen(┌─ Synchronization ────────────────────────────────────────┐
 │                        Receiving Updates                 │
@@ -84,7 +84,7 @@ TEST(ScreenTest, ActionDialogShowsRadioCheckAndFocus) {
 )screen");
   Screen screen(66, 16);
   DialogInfo info;
-  InspectDialog(dialog, &info);
+  ReadDialogState(dialog, &info);
   DrawDialog(screen, info);
   // Only the focused button is drawn inverted.
   int inverted = 0;

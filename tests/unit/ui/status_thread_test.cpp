@@ -10,7 +10,7 @@
 #include "platform/threads.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/inspect.h"
+#include "platform/ui/window_state.h"
 #include "platform/ui/messages.h"
 #include "test_dialogs.h"
 
@@ -97,7 +97,7 @@ TEST(StatusThreadTest, RepeatedOpenUpdateAndClose) {
     EXPECT_EQ(SendMessage(dialog, WM_USER, reinterpret_cast<WParam>(text.c_str()), round), 1);
     // The dialog has handled the update by the time SendMessage returns.
     DialogInfo info;
-    ASSERT_TRUE(InspectDialog(dialog, &info));
+    ASSERT_TRUE(ReadDialogState(dialog, &info));
     EXPECT_TRUE(info.visible);
     EXPECT_EQ(info.controls[1].text, text);
     EXPECT_EQ(info.controls[2].position, round);
