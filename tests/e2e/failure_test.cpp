@@ -28,7 +28,7 @@ std::string ExpectedPrefs(int port, const std::string& user, const std::string& 
   return record;
 }
 
-class Failure : public E2eTest {
+class E2eFailure : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
@@ -49,7 +49,7 @@ class Failure : public E2eTest {
   }
 };
 
-TEST_F(Failure, WrongPasswordIsNotAuthenticatedAndLeavesThePreferences) {
+TEST_F(E2eFailure, WrongPasswordIsNotAuthenticatedAndLeavesThePreferences) {
   StartService();
   DropRegistration("alice", service_.port(), "guess");
   const std::string targets = TargetList("alice");
@@ -62,7 +62,7 @@ TEST_F(Failure, WrongPasswordIsNotAuthenticatedAndLeavesThePreferences) {
   EXPECT_FALSE(Contains(ServiceLog(), "user alice authenticated")) << ServiceLog();
 }
 
-TEST_F(Failure, ServiceDownIsConnectionNotAvailable) {
+TEST_F(E2eFailure, ServiceDownIsConnectionNotAvailable) {
   const int port = UnusedPort();
   DropRegistration("alice", port, "wonderland");
   const std::string targets = TargetList("alice");

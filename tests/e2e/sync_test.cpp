@@ -16,7 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-class Sync : public E2eTest {
+class E2eSync : public E2eTest {
  protected:
   // alice with her handheld's MemoDB, an account and the service running.
   void SetUpAlice(const std::vector<std::string>& memos) {
@@ -41,7 +41,7 @@ class Sync : public E2eTest {
   }
 };
 
-TEST_F(Sync, FirstSyncIsSlowAndExchangesEveryRecord) {
+TEST_F(E2eSync, FirstSyncIsSlowAndExchangesEveryRecord) {
   SetUpAlice({"Buy milk", "Call the dentist"});
   Queue("alice", "add MemoDB 'From Corvane: welcome'");
 
@@ -76,7 +76,7 @@ TEST_F(Sync, FirstSyncIsSlowAndExchangesEveryRecord) {
   EXPECT_FALSE(std::filesystem::exists(desktop_ + "alice/CVRegistration/registration.csv"));
 }
 
-TEST_F(Sync, LaterSyncsAreTwoWayAndCarryOnlyTheChanges) {
+TEST_F(E2eSync, LaterSyncsAreTwoWayAndCarryOnlyTheChanges) {
   SetUpAlice({"Buy milk", "Call the dentist"});
   ASSERT_EQ(HotSync("alice").code, 0);
 
@@ -115,7 +115,7 @@ TEST_F(Sync, LaterSyncsAreTwoWayAndCarryOnlyTheChanges) {
   EXPECT_TRUE(Server("alice").queued.empty());
 }
 
-TEST_F(Sync, ServerSideDeleteAndMoveReachTheHandheld) {
+TEST_F(E2eSync, ServerSideDeleteAndMoveReachTheHandheld) {
   InstallFor({"alice"});
   AddAccount("alice", "wonderland");
   Import("alice", MemoDatabase("MemoDB", {"Old note", "Garden bench", "Keep me"}));
@@ -151,7 +151,7 @@ TEST_F(Sync, ServerSideDeleteAndMoveReachTheHandheld) {
   EXPECT_TRUE(server.queued.empty());
 }
 
-TEST_F(Sync, CatalogueApplicationsAreDownloadedAndInstalledOnce) {
+TEST_F(E2eSync, CatalogueApplicationsAreDownloadedAndInstalledOnce) {
   SetUpAlice({"Buy milk"});
   WriteFile(root_ + "/CorvaneNews.pdb", DocFile("Corvane News", "Today: the service is up."));
   WriteFile(root_ + "/CorvaneTips.pdb", DocFile("Corvane Tips", std::string(20000, 't')));
@@ -174,7 +174,7 @@ TEST_F(Sync, CatalogueApplicationsAreDownloadedAndInstalledOnce) {
   EXPECT_FALSE(Contains(ServiceLog(), "offering")) << ServiceLog();
 }
 
-TEST_F(Sync, TwoUsersInTurnKeepTheirOwnData) {
+TEST_F(E2eSync, TwoUsersInTurnKeepTheirOwnData) {
   InstallFor({"alice", "bob"});
   AddAccount("alice", "wonderland");
   AddAccount("bob", "builder");
