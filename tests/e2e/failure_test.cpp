@@ -74,5 +74,27 @@ TEST_F(E2eFailure, ServiceDownIsConnectionNotAvailable) {
   ExpectNothingExchanged(targets);
 }
 
+// The service stops in the middle of its first reply and holds the
+// connection open: the client gives up after its idle limit (two minutes of
+// silence on the real clock), so the HotSync ends, and nothing of the cut
+// reply is applied.
+TEST_F(E2eFailure, StalledReplyEndsTheSessionAfterTheIdleLimit) {
+  const CommandResult queued = Service("queue '" + serviceData_ + "' alice add MemoDB 'From Corvane'");
+  ASSERT_EQ(queued.code, 0) << queued.output;
+  StartService({"--stall-after", "100"});
+  DropRegistration("alice", service_.port(), "wonderland");
+
+  const CommandResult run = HotSync("alice");
+  EXPECT_TRUE(Contains(run.output, "CVDesktop: ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "HotSync completed")) << run.output;
+  EXPECT_TRUE(Contains(ServiceLog(), "stalling a reply after 100 of")) << ServiceLog();
+
+  // The service never saw the session through: no anchor, the change still queued.
+  ServerData server = Server("alice");
+  EXPECT_EQ(server.databases["MemoDB.pdb"].anchor, "none");
+  EXPECT_EQ(server.queued.size(), 1u);
+  EXPECT_THAT(HandheldTexts("alice", "MemoDB"), ElementsAre("Buy milk"));
+}
+
 }  // namespace
 }  // namespace e2e
