@@ -14,9 +14,11 @@ struct ResourceStore {
 };
 
 ResourceStore& Store() {
-  // Leaked on purpose: modules may unregister from static destructors.
-  static ResourceStore* store = new ResourceStore;
-  return *store;
+  // A module's registration calls this from its constructor, so the store is
+  // complete first and destroyed after the registration has unregistered.
+  // Held by value, it goes away with a module that is unloaded.
+  static ResourceStore store;
+  return store;
 }
 
 const ResourceTable* FindModule(const ResourceStore& store, const std::string& module) {
