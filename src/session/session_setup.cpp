@@ -17,8 +17,10 @@
 
 namespace {
 
-// Used when the preferences name no server.
-constexpr const char* kDefaultServerHost = "sync.corvane.com";
+// Used when the preferences name no server: a single-label name that the
+// site maps to its Corvane server (hosts file or local DNS), so an empty
+// record never sends credentials to a public Internet host.
+constexpr const char* kDefaultServerHost = "corvane-sync";
 constexpr uint16_t kDefaultPort = 80;
 constexpr uint8_t kDefaultSyncMode = 200;
 constexpr uint8_t kAlertRefreshFromServer = 205;

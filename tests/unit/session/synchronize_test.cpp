@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "platform/clock.h"
 #include "plugin/feature.h"
+#include "session/session_api.h"
+#include "session/sync_session.h"
 #include "plugin/sync_target.h"
 #include "test_host.h"
 
@@ -50,6 +53,61 @@ TEST(Synchronize, NewestFeatureServesTheSessions) {
   }
   EXPECT_EQ(CurrentFeature, nullptr);
   EXPECT_EQ(CurrentHost(), nullptr);
+}
+
+TEST(ConfigureSession, FillsTheSessionFromThePreferences) {
+  platform::ClockSetMode(platform::ClockMode::Instant);
+  SyncFeature feature;
+  TestHost host;
+  feature.SetHost(&host);
+  struct Case {
+    const char* address;
+    int16_t port;
+    const char* url;
+    uint16_t connectPort;
+  };
+  // Nothing listens on these names and ports: each session ends unconnected.
+  const Case cases[] = {
+      {"", 0, "http://corvane-sync", 80},
+      {nullptr, 8080, "http://corvane-sync", 8080},
+      {"sync.invalid", 1, "http://sync.invalid", 1},
+      {"x http://sync.invalid/a", -1, "x http://sync.invalid/a", 65535},
+  };
+  for (const Case& c : cases) {
+    SyncTarget target;
+    std::memset(&target, 0, sizeof target);
+    target.syncMode = 0;
+    ConfigureSession(1, c.address, c.port, "alice", "", &target);
+    SyncSession* session = SessionSlot();
+    EXPECT_STREQ(session->connection.url, c.url);
+    EXPECT_EQ(session->connection.port, c.connectPort);
+    EXPECT_STREQ(session->userName, "alice");
+    EXPECT_EQ(session->password, nullptr);  // an empty text is stored as absent
+    EXPECT_STREQ(session->authType, "auth-clear");
+    EXPECT_STREQ(session->connection.accept, "application/vnd.syncml+xml");
+    EXPECT_STREQ(session->connection.acceptLanguage, "en-us");
+    EXPECT_EQ(session->syncMode, 200);
+    const uint8_t mode = target.syncMode, finalState = target.finalState;
+    EXPECT_EQ(mode, 205);
+    EXPECT_EQ(finalState, 7);
+    int32_t outcome = 0;
+    RunSession(1, &outcome, 0);
+    EXPECT_EQ(outcome, 7);
+    CloseSession(1, nullptr, &outcome);
+    EXPECT_EQ(session->connection.url, nullptr);
+  }
+}
+
+TEST(ConfigureSession, MissingCredentialsOrTargetsLeaveTheSessionAlone) {
+  SyncTarget target;
+  std::memset(&target, 0, sizeof target);
+  target.finalState = 42;
+  ConfigureSession(1, "h", 80, nullptr, "p", &target);
+  ConfigureSession(1, "h", 80, "u", nullptr, &target);
+  const int32_t finalState = target.finalState;
+  EXPECT_EQ(finalState, 42);
+  const uint8_t mode = target.syncMode;
+  EXPECT_EQ(mode, 0);
 }
 
 }  // namespace
