@@ -137,12 +137,10 @@ int32_t SyncCreateDB(SyncCreateDbBlock* block) {
 }
 
 int32_t SyncCloseDB(SyncDbHandle handle) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  int32_t result;
-  OpenDatabase* open = Lookup(state, handle, &result);
-  if (open) *open = OpenDatabase{};
-  return result;
+  return OnOpenDatabase(handle, [](SyncState&, OpenDatabase& open) -> int32_t {
+    open = OpenDatabase{};
+    return SYNC_ERR_NONE;
+  });
 }
 
 int32_t SyncDeleteDB(const char* name, uint16_t cardNo) {
@@ -157,25 +155,19 @@ int32_t SyncDeleteDB(const char* name, uint16_t cardNo) {
 }
 
 int32_t SyncGetDBRecordCount(SyncDbHandle handle, uint16_t* count) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  int32_t result;
-  const OpenDatabase* open = Lookup(state, handle, &result);
-  if (!open) return result;
-  if (!count) return SYNC_ERR_BAD_ARGUMENT;
-  *count = static_cast<uint16_t>(open->db.EntryCount());
-  return SYNC_ERR_NONE;
+  return OnOpenDatabase(handle, [count](SyncState&, const OpenDatabase& open) -> int32_t {
+    if (!count) return SYNC_ERR_BAD_ARGUMENT;
+    *count = static_cast<uint16_t>(open.db.EntryCount());
+    return SYNC_ERR_NONE;
+  });
 }
 
 int32_t SyncReadOpenDbInfo(SyncDbHandle handle, SyncDbInfo* info) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  int32_t result;
-  const OpenDatabase* open = Lookup(state, handle, &result);
-  if (!open) return result;
-  if (!info) return SYNC_ERR_BAD_ARGUMENT;
-  FillInfo(open->db, open->db.EntryCount(), DatabaseFileSize(open->db), info);
-  return SYNC_ERR_NONE;
+  return OnOpenDatabase(handle, [info](SyncState&, const OpenDatabase& open) -> int32_t {
+    if (!info) return SYNC_ERR_BAD_ARGUMENT;
+    FillInfo(open.db, open.db.EntryCount(), DatabaseFileSize(open.db), info);
+    return SYNC_ERR_NONE;
+  });
 }
 
 }  // extern "C"

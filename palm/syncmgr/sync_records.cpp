@@ -1,5 +1,6 @@
 // Record and resource calls on open databases.
 #include <cstring>
+#include <type_traits>
 
 #include "palm/syncmgr/sync_state.h"
 
@@ -26,20 +27,20 @@ int32_t Incoming(const uint8_t* buffer, uint32_t size, std::string& data) {
   return SYNC_ERR_NONE;
 }
 
-// The open database behind a block, checked for the right kind and, for
-// writes, for write mode.
-OpenDatabase* Target(SyncState& state, SyncDbHandle handle, bool resource, bool write, int32_t* result) {
-  OpenDatabase* open = Lookup(state, handle, result);
-  if (!open) return nullptr;
-  if (open->db.IsResource() != resource) {
-    *result = SYNC_ERR_WRONG_KIND;
-    return nullptr;
-  }
-  if (write && !(open->mode & SYNC_MODE_WRITE)) {
-    *result = SYNC_ERR_READ_ONLY;
-    return nullptr;
-  }
-  return open;
+enum class Access { Read, Write };
+
+// Holds the state's lock and runs body(state, open) on the open database a
+// record or resource block names, once the database is of the block's kind
+// and, for writes, open for writing; otherwise returns the error.
+template <typename Block, typename Body>
+int32_t OnEntries(Block* block, Access access, Body body) {
+  constexpr bool resource = std::is_same_v<Block, SyncResourceInfo>;
+  if (!block) return SYNC_ERR_BAD_ARGUMENT;
+  return OnOpenDatabase(block->dbHandle, [&](SyncState& state, OpenDatabase& open) -> int32_t {
+    if (open.db.IsResource() != resource) return SYNC_ERR_WRONG_KIND;
+    if (access == Access::Write && !(open.mode & SYNC_MODE_WRITE)) return SYNC_ERR_READ_ONLY;
+    return body(state, open);
+  });
 }
 
 int32_t FillRecord(const PalmDatabase& db, size_t index, SyncRecordInfo* record) {
@@ -64,107 +65,81 @@ int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* res
 extern "C" {
 
 int32_t SyncReadRecordByIndex(SyncRecordInfo* record) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!record) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  const OpenDatabase* open = Target(state, record->dbHandle, false, false, &result);
-  if (!open) return result;
-  if (record->recordIndex >= open->db.records.size()) return SYNC_ERR_NOT_FOUND;
-  return FillRecord(open->db, record->recordIndex, record);
+  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
+    if (record->recordIndex >= open.db.records.size()) return SYNC_ERR_NOT_FOUND;
+    return FillRecord(open.db, record->recordIndex, record);
+  });
 }
 
 int32_t SyncReadRecordById(SyncRecordInfo* record) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!record) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  const OpenDatabase* open = Target(state, record->dbHandle, false, false, &result);
-  if (!open) return result;
-  const int index = FindRecordIndex(open->db, record->recordId);
-  if (index < 0) return SYNC_ERR_NOT_FOUND;
-  return FillRecord(open->db, static_cast<size_t>(index), record);
+  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
+    const int index = FindRecordIndex(open.db, record->recordId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    return FillRecord(open.db, static_cast<size_t>(index), record);
+  });
 }
 
 int32_t SyncWriteRecord(SyncRecordInfo* record) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!record) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  OpenDatabase* open = Target(state, record->dbHandle, false, true, &result);
-  if (!open) return result;
-  PalmRecord incoming;
-  if ((result = Incoming(record->buffer, record->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
-  incoming.attributes = record->attributes & 0xF0;
-  incoming.category = record->category & 0x0F;
-  PalmDatabase before = open->db;
-  if (record->recordId == 0) {
-    const uint32_t id = AddRecord(open->db, std::move(incoming));
-    if (id == 0) return SYNC_ERR_HANDHELD_FULL;
-    if ((result = Persist(state, *open, std::move(before))) != SYNC_ERR_NONE) return result;
-    record->recordId = id;
-    record->recordIndex = static_cast<uint32_t>(open->db.records.size() - 1);
-    return SYNC_ERR_NONE;
-  }
-  PalmRecord* existing = FindRecordById(open->db, record->recordId);
-  if (!existing) return SYNC_ERR_NOT_FOUND;
-  incoming.uniqueId = existing->uniqueId;
-  *existing = std::move(incoming);
-  MarkModified(open->db);
-  return Persist(state, *open, std::move(before));
+  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
+    PalmRecord incoming;
+    int32_t result;
+    if ((result = Incoming(record->buffer, record->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
+    incoming.attributes = record->attributes & 0xF0;
+    incoming.category = record->category & 0x0F;
+    PalmDatabase before = open.db;
+    if (record->recordId == 0) {
+      const uint32_t id = AddRecord(open.db, std::move(incoming));
+      if (id == 0) return SYNC_ERR_HANDHELD_FULL;
+      if ((result = Persist(state, open, std::move(before))) != SYNC_ERR_NONE) return result;
+      record->recordId = id;
+      record->recordIndex = static_cast<uint32_t>(open.db.records.size() - 1);
+      return SYNC_ERR_NONE;
+    }
+    PalmRecord* existing = FindRecordById(open.db, record->recordId);
+    if (!existing) return SYNC_ERR_NOT_FOUND;
+    incoming.uniqueId = existing->uniqueId;
+    *existing = std::move(incoming);
+    MarkModified(open.db);
+    return Persist(state, open, std::move(before));
+  });
 }
 
 int32_t SyncDeleteRecord(SyncRecordInfo* record) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!record) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  OpenDatabase* open = Target(state, record->dbHandle, false, true, &result);
-  if (!open) return result;
-  PalmDatabase before = open->db;
-  if (!DeleteRecordById(open->db, record->recordId)) return SYNC_ERR_NOT_FOUND;
-  return Persist(state, *open, std::move(before));
+  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
+    PalmDatabase before = open.db;
+    if (!DeleteRecordById(open.db, record->recordId)) return SYNC_ERR_NOT_FOUND;
+    return Persist(state, open, std::move(before));
+  });
 }
 
 int32_t SyncReadResourceByIndex(SyncResourceInfo* resource) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  const OpenDatabase* open = Target(state, resource->dbHandle, true, false, &result);
-  if (!open) return result;
-  if (resource->resourceIndex >= open->db.resources.size()) return SYNC_ERR_NOT_FOUND;
-  return FillResource(open->db, resource->resourceIndex, resource);
+  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
+    if (resource->resourceIndex >= open.db.resources.size()) return SYNC_ERR_NOT_FOUND;
+    return FillResource(open.db, resource->resourceIndex, resource);
+  });
 }
 
 int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  const OpenDatabase* open = Target(state, resource->dbHandle, true, false, &result);
-  if (!open) return result;
-  const auto& all = open->db.resources;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
-      return FillResource(open->db, i, resource);
+  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
+    const auto& all = open.db.resources;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
+        return FillResource(open.db, i, resource);
+      }
     }
-  }
-  return SYNC_ERR_NOT_FOUND;
+    return SYNC_ERR_NOT_FOUND;
+  });
 }
 
 int32_t SyncWriteResource(SyncResourceInfo* resource) {
-  SyncState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  if (!resource) return SYNC_ERR_BAD_ARGUMENT;
-  int32_t result;
-  OpenDatabase* open = Target(state, resource->dbHandle, true, true, &result);
-  if (!open) return result;
-  PalmResource incoming{resource->resourceType, resource->resourceId, {}};
-  if ((result = Incoming(resource->buffer, resource->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
-  PalmDatabase before = open->db;
-  if (!PutResource(open->db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
-  return Persist(state, *open, std::move(before));
+  return OnEntries(resource, Access::Write, [resource](SyncState& state, OpenDatabase& open) -> int32_t {
+    PalmResource incoming{resource->resourceType, resource->resourceId, {}};
+    const int32_t result = Incoming(resource->buffer, resource->bufferSize, incoming.data);
+    if (result != SYNC_ERR_NONE) return result;
+    PalmDatabase before = open.db;
+    if (!PutResource(open.db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
+    return Persist(state, open, std::move(before));
+  });
 }
 
 }  // extern "C"

@@ -35,6 +35,16 @@ int32_t ToSyncError(HandheldError error);
 // The open database behind a handle; null with *result set when there is none.
 OpenDatabase* Lookup(SyncState& state, SyncDbHandle handle, int32_t* result);
 OpenDatabase* FindOpen(SyncState& state, const std::string& name);
+// Holds the state's lock and runs body(state, open) on the open database
+// behind `handle`; returns the body's result, or the lookup's error.
+template <typename Body>
+int32_t OnOpenDatabase(SyncDbHandle handle, Body body) {
+  SyncState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  int32_t result;
+  OpenDatabase* open = Lookup(state, handle, &result);
+  return open ? body(state, *open) : result;
+}
 // Writes an open database back to the handheld. On failure the in-memory copy
 // is put back to `before`, so memory and file never disagree.
 int32_t Persist(SyncState& state, OpenDatabase& open, PalmDatabase before);
