@@ -7,11 +7,9 @@
 // --reuse-heap the allocator keeps freed memory, so the figures compare the
 // coders alone.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -97,21 +95,3 @@ BENCHMARK(EncodeSyncAgent)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeOpenSsl)->ArgName("allocate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeSyncAgent)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeOpenSsl)->ArgName("allocate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--reuse-heap") == 0) {
-      mallopt(M_MMAP_THRESHOLD, 1 << 30);
-      mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

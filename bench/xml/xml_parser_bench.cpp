@@ -7,10 +7,8 @@
 // show the parsers alone.
 #include <benchmark/benchmark.h>
 #include <expat.h>
-#include <malloc.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "xml/xml_parser.h"
@@ -150,21 +148,3 @@ BENCHMARK(LargeCDataPiecesOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(DataSizesInPiecesOurs)->RangeMultiplier(4)->Range(1 << 20, 32 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--reuse-heap") == 0) {
-      mallopt(M_MMAP_THRESHOLD, 1 << 30);
-      mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
