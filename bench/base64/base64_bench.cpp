@@ -51,16 +51,24 @@ void EncodeSyncAgent(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kSize);
 }
 
-void EncodeOpenSsl(benchmark::State& state) {
+// Runs an OpenSSL coder on every iteration into an output of `size` bytes:
+// one buffer allocated once (allocate:0) or a fresh one per call (allocate:1).
+template <typename Coder>
+void OpenSslInto(benchmark::State& state, size_t size, Coder coder) {
   const bool allocate = state.range(0) != 0;
-  std::vector<unsigned char> kept(static_cast<size_t>(kSize) / 3 * 4 + 8);
+  std::vector<unsigned char> kept(size);
   for (auto _ : state) {
     unsigned char* out = allocate ? static_cast<unsigned char*>(std::malloc(kept.size())) : kept.data();
-    benchmark::DoNotOptimize(EVP_EncodeBlock(out, Data().data(), kSize));
+    benchmark::DoNotOptimize(coder(out));
     benchmark::ClobberMemory();
     if (allocate) std::free(out);
   }
   state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void EncodeOpenSsl(benchmark::State& state) {
+  OpenSslInto(state, static_cast<size_t>(kSize) / 3 * 4 + 8,
+              [](unsigned char* out) { return EVP_EncodeBlock(out, Data().data(), kSize); });
 }
 
 void DecodeSyncAgent(benchmark::State& state) {
@@ -76,17 +84,10 @@ void DecodeSyncAgent(benchmark::State& state) {
 }
 
 void DecodeOpenSsl(benchmark::State& state) {
-  const bool allocate = state.range(0) != 0;
   const int length = static_cast<int>(Text().size());
   const auto* text = reinterpret_cast<const unsigned char*>(Text().data());
-  std::vector<unsigned char> kept(static_cast<size_t>(kSize) + 8);
-  for (auto _ : state) {
-    unsigned char* out = allocate ? static_cast<unsigned char*>(std::malloc(kept.size())) : kept.data();
-    benchmark::DoNotOptimize(EVP_DecodeBlock(out, text, length));
-    benchmark::ClobberMemory();
-    if (allocate) std::free(out);
-  }
-  state.SetBytesProcessed(state.iterations() * kSize);
+  OpenSslInto(state, static_cast<size_t>(kSize) + 8,
+              [text, length](unsigned char* out) { return EVP_DecodeBlock(out, text, length); });
 }
 
 }  // namespace
