@@ -99,6 +99,11 @@ void E2eTest::StartService(const std::vector<std::string>& extra) {
   ASSERT_TRUE(service_.Start(serviceData_, serviceLogFile_, extra, error)) << error;
 }
 
+void E2eTest::Queue(const std::string& user, const std::string& change) {
+  const CommandResult queued = Service("queue " + Quote(serviceData_) + " " + user + " " + change);
+  ASSERT_EQ(queued.code, 0) << queued.output;
+}
+
 void E2eTest::DropRegistration(const std::string& user, int port, const std::string& password) {
   const std::string folder = desktop_ + user + "/CVRegistration/";
   fs::create_directories(folder);

@@ -48,6 +48,8 @@ class E2eTest : public ::testing::Test {
   void InstallFor(const std::vector<std::string>& users);
   void AddAccount(const std::string& user, const std::string& password);
   void StartService(const std::vector<std::string>& extra = {});
+  // A server-side change for the handheld's next sync (`corvane-server queue`).
+  void Queue(const std::string& user, const std::string& change);
 
   // The registration file the CVRegistration conduit imports.
   void DropRegistration(const std::string& user, int port, const std::string& password);

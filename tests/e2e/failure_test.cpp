@@ -79,8 +79,7 @@ TEST_F(E2eFailure, ServiceDownIsConnectionNotAvailable) {
 // silence on the real clock), so the HotSync ends, and nothing of the cut
 // reply is applied.
 TEST_F(E2eFailure, StalledReplyEndsTheSessionAfterTheIdleLimit) {
-  const CommandResult queued = Service("queue '" + serviceData_ + "' alice add MemoDB 'From Corvane'");
-  ASSERT_EQ(queued.code, 0) << queued.output;
+  Queue("alice", "add MemoDB 'From Corvane'");
   StartService({"--stall-after", "100"});
   DropRegistration("alice", service_.port(), "wonderland");
 

@@ -34,11 +34,6 @@ class E2eSync : public E2eTest {
                                          " targets)"))
         << run.output;
   }
-
-  void Queue(const std::string& user, const std::string& change) {
-    const CommandResult queued = Service("queue '" + serviceData_ + "' " + user + " " + change);
-    ASSERT_EQ(queued.code, 0) << queued.output;
-  }
 };
 
 TEST_F(E2eSync, FirstSyncIsSlowAndExchangesEveryRecord) {
