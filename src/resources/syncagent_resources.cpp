@@ -5,11 +5,12 @@
 
 #include <cmath>
 
-#include "resources/make_control.h"
+#include "platform/ui/make_control.h"
 
 namespace {
 
 using platform::ui::ControlKind;
+using platform::ui::MakeControl;
 
 platform::ui::DialogTemplate StatusDialogTemplate() {
   platform::ui::DialogTemplate dialog;
