@@ -80,10 +80,11 @@ void E2eTest::InstallFor(const std::vector<std::string>& users) {
     ASSERT_EQ(Palm("user add " + users[i]).code, 0);
     indexes += (i ? "," : "") + std::to_string(i);
   }
-  // The users are listed sorted; the tests name them in that order.
+  // The users are listed sorted; the tests name them in that order. A dialog
+  // the operator could not drive would stay open: the run is bounded.
   const std::string script = "wait 101; select 1000 " + indexes + "; answer ok; press 1; press 2";
   const CommandResult install = RunCommand("PALM_DESKTOP=" + Quote(desktop_) + " CORVANE_OPERATOR=" + Quote(script) +
-                                           " " + kBin + "/RegImport " + kBin + "/");
+                                           " timeout 120 " + kBin + "/RegImport " + kBin + "/");
   ASSERT_EQ(install.code, 0) << install.output;
   ASSERT_TRUE(fs::exists(desktop_ + "SyncAgent.dll"));
   ASSERT_EQ(Palm("conduit add CVrg CVRegistration.dll --folder CVRegistration --priority 1").code, 0);
