@@ -22,6 +22,7 @@ int32_t NextChunk(HttpConnection* connection) {
   const int32_t got = HttpReadLine(connection, line, sizeof line);
   connection->chunkPos = 0;
   connection->contentLength = 0;
+  if (got < 0) connection->replyCut = true;  // the stream ended before the last chunk
   if (got <= 0) return 0;
   if (std::strncmp(line, "0\r\n", 3) == 0) {
     DropChunk(connection);
@@ -36,6 +37,7 @@ int32_t NextChunk(HttpConnection* connection) {
   connection->chunkData = static_cast<unsigned char*>(MemAlloc(static_cast<int32_t>(size)));
   if (connection->chunkData == nullptr) return 0;
   connection->contentLength = HttpReceive(connection, connection->chunkData, static_cast<int32_t>(size));
+  if (connection->contentLength < size) connection->replyCut = true;
   HttpSkipThroughLf(connection, 2);  // the CR LF after the chunk's data
   return 0;
 }

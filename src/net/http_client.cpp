@@ -14,7 +14,9 @@ bool IsGet(const HttpConnection& connection) {
 int32_t ReadPlainBody(HttpConnection* connection, void* buffer, int32_t size) {
   const int64_t left = static_cast<int64_t>(connection->contentLength) - connection->chunkPos;
   if (left <= 0) return 0;
-  const int32_t got = HttpReceive(connection, buffer, static_cast<int32_t>(left < size ? left : size));
+  const int32_t wanted = static_cast<int32_t>(left < size ? left : size);
+  const int32_t got = HttpReceive(connection, buffer, wanted);
+  if (got < wanted) connection->replyCut = true;  // the stream ended before Content-Length
   connection->chunkPos += static_cast<uint32_t>(got);
   return got;
 }

@@ -32,6 +32,10 @@ struct HttpConnection {
   uint8_t status;            // kHttpStatusOk or kHttpStatusOther
   char* method;              // absent: POST; "GET": GET
   SyncSession* owner;        // set by the file download, which reports through it
+  // The reply ended before it was complete: the peer closed, failed or went
+  // idle within its header or body. Cleared when a response header is read,
+  // so a reader can tell a whole reply from one that was cut off.
+  bool replyCut;
 };
 
 constexpr uint8_t kHttpStatusOk = 1;     // the status line said 200

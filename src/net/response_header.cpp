@@ -50,16 +50,20 @@ void HttpReadResponseHeader(HttpConnection* connection) {
   connection->contentLength = 0;
   connection->chunked = false;
   connection->chunkPos = 0;
+  connection->replyCut = false;
   char line[kResponseLineSize];
   for (;;) {
     MemFill(line, 0, sizeof line);
     const int32_t got = HttpReadLine(connection, line, sizeof line);
     if (std::strcmp(line, "\r\n") == 0) break;
     InterpretLine(connection, line);
-    if (got < 0) break;  // the connection was lost within the header
-    // A line longer than the buffer is passed over to its end; stopping there
-    // would hand the rest of the header to the reader as body.
-    if (got == 0 && !HttpSkipThroughLf(connection, kSkippedLineLimit)) break;
+    // The connection was lost within the header, or a line longer than the
+    // buffer could not be passed over to its end (stopping inside it would
+    // hand the rest of the header to the reader as body).
+    if (got < 0 || (got == 0 && !HttpSkipThroughLf(connection, kSkippedLineLimit))) {
+      connection->replyCut = true;
+      break;
+    }
   }
   // A chunked body is always read through its chunk-size lines.
   if (connection->chunked) connection->contentLength = 0;

@@ -2,6 +2,7 @@
 // lines, cut headers, hand-written chunk-size lines, streams ending early.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "client.h"
@@ -73,6 +74,21 @@ TEST(RawReplies, EachReplyReadsAsExpected) {
     EXPECT_EQ(last, c.last);
     EXPECT_EQ(client.connection.status, c.status);
     EXPECT_EQ(client.connection.chunked, c.chunked);
+  }
+}
+
+TEST(RawReplies, OnlyRepliesThatEndEarlyAreMarkedCut) {
+  const std::set<std::string> cut = {"no reply at all",      "status line cut",
+                                     "header cut before its end", "plain body cut short",
+                                     "chunk cut short",      "chunked stream ends without end marker"};
+  for (const ReplyCase& c : kReplyCases) {
+    SCOPED_TRACE(c.name);
+    RawServer server({{c.reply}});
+    TestClient client(server.Url("/d"), /*get=*/true);
+    ASSERT_EQ(HttpConnect(&client.connection), 0);
+    int32_t last = 1;
+    client.ReadBody(4096, &last);
+    EXPECT_EQ(client.connection.replyCut, cut.count(c.name) == 1);
   }
 }
 

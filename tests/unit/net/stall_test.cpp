@@ -34,6 +34,8 @@ TEST(Stalls, SilentPeerEndsTheReadAfterTheIdleLimit) {
     EXPECT_EQ(client.ReadBody(4096, &last), c.body);
     EXPECT_EQ(last, c.last);
     EXPECT_GE(platform::ClockNowMs() - before, kIdleLimitMs);
+    // A silence before or within the header or body leaves the reply cut.
+    EXPECT_TRUE(client.connection.replyCut);
   }
 }
 
