@@ -4,9 +4,11 @@
 
 #include "platform/ui/resources.h"
 
-inline platform::ui::ControlTemplate MakeControl(int id, platform::ui::ControlKind kind, const char* text,
-                                                 int x, int y, int cx, int cy, std::uint32_t style = 0) {
-  platform::ui::ControlTemplate control;
+namespace platform::ui {
+
+inline ControlTemplate MakeControl(int id, ControlKind kind, const char* text, int x, int y, int cx, int cy,
+                                   std::uint32_t style = 0) {
+  ControlTemplate control;
   control.id = id;
   control.kind = kind;
   control.text = text;
@@ -17,3 +19,5 @@ inline platform::ui::ControlTemplate MakeControl(int id, platform::ui::ControlKi
   control.style = style;
   return control;
 }
+
+}  // namespace platform::ui

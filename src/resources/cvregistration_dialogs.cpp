@@ -1,13 +1,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/make_control.h"
 #include "resources/cvregistration_bitmaps.h"
 #include "resources/cvregistration_resources.h"
-#include "resources/make_control.h"
 
 namespace {
 
 using platform::ui::ControlKind;
+using platform::ui::MakeControl;
 using platform::ui::ControlTemplate;
 using platform::ui::DialogTemplate;
 

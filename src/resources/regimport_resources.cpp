@@ -1,10 +1,11 @@
 #include "resources/regimport_resources.h"
 
-#include "resources/make_control.h"
+#include "platform/ui/make_control.h"
 
 namespace {
 
 using platform::ui::ControlKind;
+using platform::ui::MakeControl;
 
 platform::ui::DialogTemplate ImportDialog() {
   platform::ui::DialogTemplate dialog;

@@ -4,26 +4,13 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/make_control.h"
 #include "platform/ui/system.h"
 
 using namespace platform::ui;
 
 namespace uitest {
 namespace {
-
-ControlTemplate Control(int id, ControlKind kind, const char* text, int x, int y, int cx, int cy,
-                        std::uint32_t style = 0) {
-  ControlTemplate control;
-  control.id = id;
-  control.kind = kind;
-  control.text = text;
-  control.x = x;
-  control.y = y;
-  control.cx = cx;
-  control.cy = cy;
-  control.style = style;
-  return control;
-}
 
 DialogTemplate StatusDialog() {
   DialogTemplate dialog;
@@ -32,13 +19,13 @@ DialogTemplate StatusDialog() {
   dialog.cx = 232;
   dialog.cy = 92;
   dialog.style = kPopup | kCaption | kSystemMenu | kCentred | kVisible;
-  ControlTemplate frame = Control(1000, ControlKind::StaticBitmap, "", 8, 15, 27, 25);
+  ControlTemplate frame = MakeControl(1000, ControlKind::StaticBitmap, "", 8, 15, 27, 25);
   frame.image = kFrameBitmap;
   dialog.controls = {frame,
-                     Control(1001, ControlKind::StaticText, "", 41, 7, 184, 16, kCentre | kCentreVertical),
-                     Control(1002, ControlKind::ProgressBar, "", 7, 48, 218, 9, kBorder),
-                     Control(1003, ControlKind::StaticText, "", 7, 73, 83, 8),
-                     Control(2, ControlKind::PushButton, "Cancel", 91, 71, 50, 14)};
+                     MakeControl(1001, ControlKind::StaticText, "", 41, 7, 184, 16, kCentre | kCentreVertical),
+                     MakeControl(1002, ControlKind::ProgressBar, "", 7, 48, 218, 9, kBorder),
+                     MakeControl(1003, ControlKind::StaticText, "", 7, 73, 83, 8),
+                     MakeControl(2, ControlKind::PushButton, "Cancel", 91, 71, 50, 14)};
   return dialog;
 }
 
@@ -50,12 +37,13 @@ DialogTemplate ListDialog() {
   dialog.cy = 96;
   dialog.style = kModalFrame | kPopup | kCaption | kSystemMenu;
   dialog.controls = {
-      Control(-1, ControlKind::StaticText,
-              "Please, select the HotSync users that you want to import the registration information for.", 8, 0,
-              184, 16),
-      Control(1000, ControlKind::ListBox, "", 8, 24, 120, 32, kSorted | kExtendedSelection | kVerticalScroll | kBorder),
-      Control(1, ControlKind::PushButton, "Import", 140, 24, 52, 8, kDefaultButton),
-      Control(2, ControlKind::PushButton, "Close", 140, 40, 52, 8)};
+      MakeControl(-1, ControlKind::StaticText,
+                  "Please, select the HotSync users that you want to import the registration information for.", 8,
+                  0, 184, 16),
+      MakeControl(1000, ControlKind::ListBox, "", 8, 24, 120, 32,
+                  kSorted | kExtendedSelection | kVerticalScroll | kBorder),
+      MakeControl(1, ControlKind::PushButton, "Import", 140, 24, 52, 8, kDefaultButton),
+      MakeControl(2, ControlKind::PushButton, "Close", 140, 40, 52, 8)};
   return dialog;
 }
 
@@ -66,18 +54,18 @@ DialogTemplate ActionDialog() {
   dialog.cx = 240;
   dialog.cy = 96;
   dialog.style = kModalFrame | kPopup | kCaption | kSystemMenu | kCentred;
-  ControlTemplate picture = Control(1000, ControlKind::Picture, "", 8, 16, 16, 8);
+  ControlTemplate picture = MakeControl(1000, ControlKind::Picture, "", 8, 16, 16, 8);
   picture.image = kGreyBitmap;
-  dialog.controls = {Control(403, ControlKind::GroupBox, "Action", 4, 0, 160, 56),
+  dialog.controls = {MakeControl(403, ControlKind::GroupBox, "Action", 4, 0, 160, 56),
                      picture,
-                     Control(404, ControlKind::RadioButton, "&Synchronize the files", 28, 8, 132, 8),
-                     Control(405, ControlKind::RadioButton, "&Desktop overwrites handheld", 28, 16, 132, 8),
-                     Control(406, ControlKind::RadioButton, "&Handheld overwrites Desktop", 28, 24, 132, 8),
-                     Control(407, ControlKind::RadioButton, "Do &nothing", 28, 32, 132, 8),
-                     Control(411, ControlKind::CheckBox, "Set &as default", 8, 64, 100, 8),
-                     Control(1, ControlKind::PushButton, "OK", 176, 8, 56, 8, kDefaultButton),
-                     Control(2, ControlKind::PushButton, "Cancel", 176, 24, 56, 8),
-                     Control(9, ControlKind::PushButton, "Help", 176, 40, 56, 8)};
+                     MakeControl(404, ControlKind::RadioButton, "&Synchronize the files", 28, 8, 132, 8),
+                     MakeControl(405, ControlKind::RadioButton, "&Desktop overwrites handheld", 28, 16, 132, 8),
+                     MakeControl(406, ControlKind::RadioButton, "&Handheld overwrites Desktop", 28, 24, 132, 8),
+                     MakeControl(407, ControlKind::RadioButton, "Do &nothing", 28, 32, 132, 8),
+                     MakeControl(411, ControlKind::CheckBox, "Set &as default", 8, 64, 100, 8),
+                     MakeControl(1, ControlKind::PushButton, "OK", 176, 8, 56, 8, kDefaultButton),
+                     MakeControl(2, ControlKind::PushButton, "Cancel", 176, 24, 56, 8),
+                     MakeControl(9, ControlKind::PushButton, "Help", 176, 40, 56, 8)};
   return dialog;
 }
 
