@@ -35,6 +35,28 @@ std::string FileNameFor(const std::string& name, bool resource) {
   return file + (resource ? ".prc" : ".pdb");
 }
 
+// Reads the file at `path` into `bytes` and hands them to parse(bytes, error).
+// A file that cannot be read gives `unreadable`, one that does not parse gives
+// Damaged; either message names the path.
+template <typename Parse>
+HandheldError ReadAndParse(const std::string& path, HandheldError unreadable, std::string& bytes, std::string& error,
+                           Parse parse) {
+  if (!platform::ReadWholeFile(path, bytes)) {
+    error = path + ": cannot be read";
+    return unreadable;
+  }
+  if (!parse(bytes, error)) {
+    error = path + ": " + error;
+    return HandheldError::Damaged;
+  }
+  return HandheldError::None;
+}
+
+// parse(bytes, error) for ReadAndParse, into a database.
+auto IntoDatabase(PalmDatabase& db) {
+  return [&db](const std::string& bytes, std::string& error) { return ParseDatabase(bytes, db, error); };
+}
+
 }  // namespace
 
 Handheld::Handheld(std::string folder) : folder_(std::move(folder)) {
@@ -88,15 +110,7 @@ HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::str
     return HandheldError::NotFound;
   }
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) {
-    error = path + ": cannot be read";
-    return HandheldError::Storage;
-  }
-  if (!ParseDatabase(bytes, db, error)) {
-    error = path + ": " + error;
-    return HandheldError::Damaged;
-  }
-  return HandheldError::None;
+  return ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
 }
 
 HandheldError Handheld::Write(const std::string& name, const std::string& bytes, bool resource,
@@ -156,15 +170,9 @@ HandheldError Handheld::Remove(const std::string& name, std::string& error) {
 
 HandheldError Handheld::Install(const std::string& path, std::string& name, std::string& error) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) {
-    error = path + ": cannot be read";
-    return HandheldError::NotFound;
-  }
   PalmDatabase db;
-  if (!ParseDatabase(bytes, db, error)) {
-    error = path + ": " + error;
-    return HandheldError::Damaged;
-  }
+  const HandheldError result = ReadAndParse(path, HandheldError::NotFound, bytes, error, IntoDatabase(db));
+  if (result != HandheldError::None) return result;
   name = db.name;
   // The file is installed byte for byte: it was checked, and another tool's
   // layout is left as that tool wrote it.
@@ -176,15 +184,9 @@ HandheldError Handheld::ReadProfile(DeviceProfile& profile, std::string& error) 
   std::string text;
   const std::string path = folder_ + kProfileName;
   if (!platform::FileExists(path)) return HandheldError::None;  // the defaults
-  if (!platform::ReadWholeFile(path, text)) {
-    error = path + ": cannot be read";
-    return HandheldError::Storage;
-  }
-  if (!ParseDeviceProfile(text, profile, error)) {
-    error = path + ": " + error;
-    return HandheldError::Damaged;
-  }
-  return HandheldError::None;
+  return ReadAndParse(path, HandheldError::Storage, text, error, [&profile](const std::string& bytes, std::string& e) {
+    return ParseDeviceProfile(bytes, profile, e);
+  });
 }
 
 bool Handheld::WriteProfile(const DeviceProfile& profile) {
