@@ -20,15 +20,22 @@ bool ValidText(const char* text) {
   return text && *text && std::strlen(text) < CM_TEXT_SIZE && palm::IsValidRegistryText(text);
 }
 
+// Finds the Palm Desktop folder in use and reads its registry.
+int32_t Load(std::string& desktop, std::vector<palm::ConduitEntry>& conduits) {
+  desktop = palm::DesktopFolder();
+  if (desktop.empty() || !palm::IsDesktop(desktop)) return CM_ERR_NO_DESKTOP;
+  std::string error;
+  return palm::ReadConduits(desktop, conduits, error) ? CM_ERR_NONE : CM_ERR_STORAGE;
+}
+
 // Loads the registry, lets `change` edit it, and stores it.
 int32_t Update(const std::function<int32_t(std::vector<palm::ConduitEntry>&)>& change) {
-  const std::string desktop = palm::DesktopFolder();
-  if (desktop.empty() || !palm::IsDesktop(desktop)) return CM_ERR_NO_DESKTOP;
+  std::string desktop;
   std::vector<palm::ConduitEntry> conduits;
-  std::string error;
-  if (!palm::ReadConduits(desktop, conduits, error)) return CM_ERR_STORAGE;
-  const int32_t result = change(conduits);
+  int32_t result = Load(desktop, conduits);
+  if (result == CM_ERR_NONE) result = change(conduits);
   if (result != CM_ERR_NONE) return result;
+  std::string error;
   return palm::WriteConduits(desktop, conduits, error) ? CM_ERR_NONE : CM_ERR_STORAGE;
 }
 
@@ -114,12 +121,10 @@ int32_t CmRemoveConduitByCreator(const char* creator) {
 }
 
 int32_t CmGetConduitCount(void) {
-  const std::string desktop = palm::DesktopFolder();
-  if (desktop.empty() || !palm::IsDesktop(desktop)) return CM_ERR_NO_DESKTOP;
+  std::string desktop;
   std::vector<palm::ConduitEntry> conduits;
-  std::string error;
-  if (!palm::ReadConduits(desktop, conduits, error)) return CM_ERR_STORAGE;
-  return static_cast<int32_t>(conduits.size());
+  const int32_t result = Load(desktop, conduits);
+  return result == CM_ERR_NONE ? static_cast<int32_t>(conduits.size()) : result;
 }
 
 }  // extern "C"
