@@ -32,6 +32,18 @@ bool ValidName(const char* name) {
   return name && std::memchr(name, '\0', SYNC_DB_NAME_SIZE) && IsValidDatabaseName(name);
 }
 
+// A free entry of the open-database table; null when every handle is in use.
+OpenDatabase* FreeSlot(SyncState& state) {
+  auto slot = std::find_if(state.open.begin(), state.open.end(), [](const OpenDatabase& o) { return !o.inUse; });
+  return slot == state.open.end() ? nullptr : &*slot;
+}
+
+// Keeps a database open in a free entry; its handle is the entry's index + 1.
+SyncDbHandle Occupy(SyncState& state, OpenDatabase& slot, uint8_t mode, PalmDatabase db) {
+  slot = OpenDatabase{true, mode, std::move(db)};
+  return static_cast<SyncDbHandle>(&slot - state.open.data() + 1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,14 +113,13 @@ int32_t SyncOpenDB(const char* name, uint16_t cardNo, SyncDbHandle* handle, uint
   if (const OpenDatabase* already = FindOpen(state, name)) {
     if ((already->mode | openMode) & SYNC_MODE_EXCLUSIVE) return SYNC_ERR_BUSY;
   }
-  auto slot = std::find_if(state.open.begin(), state.open.end(), [](const OpenDatabase& o) { return !o.inUse; });
-  if (slot == state.open.end()) return SYNC_ERR_TOO_MANY_OPEN;
+  OpenDatabase* slot = FreeSlot(state);
+  if (!slot) return SYNC_ERR_TOO_MANY_OPEN;
   PalmDatabase db;
   std::string error;
   const HandheldError result = state.handheld->Load(name, db, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  *slot = OpenDatabase{true, openMode, std::move(db)};
-  *handle = static_cast<SyncDbHandle>(slot - state.open.begin() + 1);
+  *handle = Occupy(state, *slot, openMode, std::move(db));
   return SYNC_ERR_NONE;
 }
 
@@ -118,8 +129,8 @@ int32_t SyncCreateDB(SyncCreateDbBlock* block) {
   if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
   if (!block || !ValidName(block->name)) return SYNC_ERR_BAD_ARGUMENT;
   if (block->cardNo != 0) return SYNC_ERR_NOT_FOUND;
-  auto slot = std::find_if(state.open.begin(), state.open.end(), [](const OpenDatabase& o) { return !o.inUse; });
-  if (slot == state.open.end()) return SYNC_ERR_TOO_MANY_OPEN;
+  OpenDatabase* slot = FreeSlot(state);
+  if (!slot) return SYNC_ERR_TOO_MANY_OPEN;
   PalmDatabase db;
   db.name = block->name;
   db.attributes = block->flags & ~SYNC_DB_OPEN;
@@ -131,8 +142,7 @@ int32_t SyncCreateDB(SyncCreateDbBlock* block) {
   std::string error;
   const HandheldError result = state.handheld->Create(db, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  *slot = OpenDatabase{true, SYNC_MODE_READ | SYNC_MODE_WRITE, std::move(db)};
-  block->dbHandle = static_cast<SyncDbHandle>(slot - state.open.begin() + 1);
+  block->dbHandle = Occupy(state, *slot, SYNC_MODE_READ | SYNC_MODE_WRITE, std::move(db));
   return SYNC_ERR_NONE;
 }
 
