@@ -8,7 +8,6 @@
 #include "xml_element.h"
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -135,12 +134,7 @@ void SyncService::Send(httplib::Response& res, const Element& reply) {
 
 std::string SyncService::SessionLogPath(const std::string& user, const std::string& id) const {
   if (!config_.logFile.empty()) return config_.logFile;
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  return config_.dataDir + "/log/" + stamp + "-" + SafeFileName(user) + "-" + id + ".log";
+  return config_.dataDir + "/log/" + UtcNow("%Y%m%d-%H%M%S") + "-" + SafeFileName(user) + "-" + id + ".log";
 }
 
 void SyncService::OpenConversation(const httplib::Request& req, httplib::Response& res) {

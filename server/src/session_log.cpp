@@ -5,14 +5,18 @@
 
 namespace cvserver {
 
-void SessionLog::Write(std::string_view line) const {
-  if (path_.empty()) return;
+std::string UtcNow(const char* format) {
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &utc);
-  std::string text = stamp + prefix_;
+  std::strftime(stamp, sizeof stamp, format, &utc);
+  return stamp;
+}
+
+void SessionLog::Write(std::string_view line) const {
+  if (path_.empty()) return;
+  std::string text = UtcNow("%Y-%m-%d %H:%M:%S ") + prefix_;
   text.append(line);
   // Control bytes from the network must not forge log lines.
   for (size_t i = 20; i < text.size(); ++i)

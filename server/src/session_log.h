@@ -7,6 +7,9 @@
 
 namespace cvserver {
 
+// The current UTC time in strftime's `format`.
+std::string UtcNow(const char* format);
+
 class SessionLog {
  public:
   SessionLog() = default;
