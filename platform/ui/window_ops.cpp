@@ -20,16 +20,23 @@ bool IsWindow(Window window) {
   return Find(sys, window) != nullptr;
 }
 
-bool ShowWindow(Window window, bool show) {
+namespace {
+
+// Sets one of a window's flags and gives what it was; false for no window.
+bool SwapFlag(Window window, bool WindowObject::*flag, bool value) {
   System& sys = Sys();
   std::lock_guard lock(sys.mutex);
   WindowObject* object = Find(sys, window);
   if (!object) return false;
-  bool was = object->visible;
-  object->visible = show;
+  bool was = object->*flag;
+  object->*flag = value;
   detail::Touch(sys);
   return was;
 }
+
+}  // namespace
+
+bool ShowWindow(Window window, bool show) { return SwapFlag(window, &WindowObject::visible, show); }
 
 bool IsWindowVisible(Window window) {
   System& sys = Sys();
@@ -38,16 +45,7 @@ bool IsWindowVisible(Window window) {
   return object && object->visible && (object->parent == kNoWindow || Find(sys, object->parent)->visible);
 }
 
-bool EnableWindow(Window window, bool enable) {
-  System& sys = Sys();
-  std::lock_guard lock(sys.mutex);
-  WindowObject* object = Find(sys, window);
-  if (!object) return false;
-  bool was = object->enabled;
-  object->enabled = enable;
-  detail::Touch(sys);
-  return was;
-}
+bool EnableWindow(Window window, bool enable) { return SwapFlag(window, &WindowObject::enabled, enable); }
 
 Window GetDlgItem(Window dialog, int id) {
   System& sys = Sys();
