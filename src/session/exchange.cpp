@@ -13,7 +13,7 @@ namespace {
 constexpr int kCycleLimit = 20;
 
 bool Stopped(const SyncSession* session) {
-  return session->state == kStateAborted || session->state == kStateLowMemory;
+  return session->state == kStateAborted || session->state == kStateLowMemory || session->replyCut;
 }
 
 void FreeReply(SyncSession* session) {

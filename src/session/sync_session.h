@@ -74,6 +74,9 @@ struct SyncSession {
   // Set when a reply nests tracked elements deeper than the context stack
   // holds: the rest of that reply is ignored and reading it stops.
   uint8_t replyRejected;
+  // The last reply was cut off part-way (the peer closed, failed or fell
+  // silent): what it held cannot be trusted to be all, so the session ends.
+  uint8_t replyCut;
 
   XmlParser reader;
   uint8_t statusOnly;

@@ -82,6 +82,7 @@ XmlNode* ReceiveReply(SyncSession* session) {
   std::memset(buffer, 0, kReceiveBufferSize);
   session->bytesReceived = 0;
   session->replyRejected = 0;
+  session->replyCut = 0;
   session->displayState = kStateReceiving;
   session->state = kStateReceiving;
   int32_t count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
@@ -101,6 +102,16 @@ XmlNode* ReceiveReply(SyncSession* session) {
     count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
   }
   MemFree(buffer);
+  // A reply cut off part-way by a peer that closed, failed or fell silent is
+  // a lost connection: what never arrived must not let the session count as
+  // complete. (A reply with no bytes at all is handled below as before.)
+  if (session->bytesReceived > 0 && session->connection.replyCut && session->state != kStateAborted &&
+      session->state != kStateLowMemory) {
+    session->replyCut = 1;
+    session->state = kStateNoConnection;
+    session->displayState = kStateNoConnection;
+    UpdateStatus(session);
+  }
   if (session->bytesReceived > 0) return session->responseRoot;
   session->state = kStateNoConnection;
   UpdateStatus(session);

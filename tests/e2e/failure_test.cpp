@@ -76,16 +76,19 @@ TEST_F(E2eFailure, ServiceDownIsConnectionNotAvailable) {
 
 // The service stops in the middle of its first reply and holds the
 // connection open: the client gives up after its idle limit (two minutes of
-// silence on the real clock), so the HotSync ends, and nothing of the cut
-// reply is applied.
+// silence on the real clock) and reports the lost connection, so the HotSync
+// fails, the anchors stay, and nothing of the cut reply is applied.
 TEST_F(E2eFailure, StalledReplyEndsTheSessionAfterTheIdleLimit) {
   Queue("alice", "add MemoDB 'From Corvane'");
   StartService({"--stall-after", "100"});
   DropRegistration("alice", service_.port(), "wonderland");
+  const std::string targets = TargetList("alice");
 
   const CommandResult run = HotSync("alice");
-  EXPECT_TRUE(Contains(run.output, "CVDesktop: ")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "HotSync completed")) << run.output;
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "CVDesktop: Connection Not Available (state 7")) << run.output;
+  EXPECT_EQ(TargetList("alice").substr(0, 10), targets.substr(0, 10));
+  EXPECT_TRUE(Contains(TargetList("alice"), "\t0\t")) << TargetList("alice");
   EXPECT_TRUE(Contains(ServiceLog(), "stalling a reply after 100 of")) << ServiceLog();
 
   // The service never saw the session through: no anchor, the change still queued.
