@@ -95,12 +95,29 @@ void TargetList::Link() {
   }
 }
 
+namespace {
+
+constexpr int32_t kSessionComplete = 4;
+
+// The mode to ask for at the next HotSync. A slow or refresh sync that
+// completed has brought both sides level, so the next one is two-way again;
+// a one-way mode is the user's standing choice and stays; after a session
+// that did not complete, the same mode is asked for once more.
+uint8_t NextSyncMode(const SyncTarget& target) {
+  const bool caughtUp = target.completed && target.finalState == kSessionComplete;
+  const uint8_t mode = target.syncMode;
+  const bool catchUpMode = mode == 201 || mode == 203 || mode == 205;
+  return caughtUp && catchUpMode ? 200 : mode;
+}
+
+}  // namespace
+
 bool TargetList::Save(const std::string& path) const {
   std::ostringstream out;
   for (size_t i = 0; i < targets_.size(); ++i) {
     const SyncTarget& target = *targets_[i];
     const Texts& texts = *texts_[i];
-    out << texts.databaseName << '\t' << texts.applicationId << '\t' << unsigned{target.syncMode} << '\t'
+    out << texts.databaseName << '\t' << texts.applicationId << '\t' << unsigned{NextSyncMode(target)} << '\t'
         << int32_t{target.lastAnchor} << '\t' << int32_t{target.nextAnchor};
     for (size_t k = 0; k < texts.keys.size(); ++k) out << '\t' << texts.keys[k] << '=' << texts.values[k];
     out << '\n';

@@ -7,7 +7,8 @@
 // without an application id); a sync mode of 0 lets the plug-in choose. Lines
 // that are empty or start with "#" are skipped (and not written back). The
 // anchors and modes the plug-in leaves in the list are written back after
-// the synchronization.
+// the synchronization; a slow or refresh mode that completed is written back
+// as two-way (200), so only the first HotSync of a database is slow.
 #pragma once
 #include <memory>
 #include <string>

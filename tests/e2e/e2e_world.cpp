@@ -119,17 +119,6 @@ void E2eTest::SetTargets(const std::string& user, const std::vector<std::string>
   WriteFile(desktop_ + user + "/CVDesktop/Corvane.dat", list);
 }
 
-void E2eTest::SetTargetModes(const std::string& user, unsigned mode) {
-  std::istringstream lines(TargetList(user));
-  std::string list, line;
-  while (std::getline(lines, line)) {
-    const size_t second = line.find('\t', line.find('\t') + 1);
-    const size_t third = line.find('\t', second + 1);
-    list += line.substr(0, second + 1) + std::to_string(mode) + line.substr(third) + "\n";
-  }
-  WriteFile(desktop_ + user + "/CVDesktop/Corvane.dat", list);
-}
-
 std::string E2eTest::TargetList(const std::string& user) const {
   return ReadFile(desktop_ + user + "/CVDesktop/Corvane.dat");
 }

@@ -55,8 +55,6 @@ class E2eTest : public ::testing::Test {
   void DropRegistration(const std::string& user, int port, const std::string& password);
   // Corvane.dat: one database name per line, mode 200 and anchors 0.
   void SetTargets(const std::string& user, const std::vector<std::string>& databases);
-  // The host keeps the last mode the service chose; the next sync asks for `mode`.
-  void SetTargetModes(const std::string& user, unsigned mode);
   std::string TargetList(const std::string& user) const;
 
   CommandResult HotSync(const std::string& user);

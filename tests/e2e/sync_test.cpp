@@ -63,6 +63,7 @@ TEST_F(E2eSync, FirstSyncIsSlowAndExchangesEveryRecord) {
   ASSERT_EQ(std::sscanf(TargetList("alice").c_str(), "MemoDB\t\t%u\t%lld\t%lld", &mode, &last, &next), 3);
   EXPECT_NE(last, 0);
   EXPECT_EQ(last, next);
+  EXPECT_EQ(mode, 200u);  // the completed slow sync is followed by two-way ones
   EXPECT_NE(memos.anchor, "none");
   // The registration file became the preferences record and was taken away;
   // the plug-in wrote the record back after the sync.
@@ -76,7 +77,6 @@ TEST_F(E2eSync, LaterSyncsAreTwoWayAndCarryOnlyTheChanges) {
   ASSERT_EQ(HotSync("alice").code, 0);
 
   // Nothing changed anywhere: nothing travels.
-  SetTargetModes("alice", 200);
   const palm::PalmDatabase before = Handheld("alice", "MemoDB");
   ExpectSynchronized(HotSync("alice"), 1);
   std::string log = ServiceLog();
@@ -92,7 +92,6 @@ TEST_F(E2eSync, LaterSyncsAreTwoWayAndCarryOnlyTheChanges) {
   Import("alice", edited);
   Queue("alice", "add MemoDB 'Dentist moved to Friday'");
 
-  SetTargetModes("alice", 200);
   ExpectSynchronized(HotSync("alice"), 1);
   log = ServiceLog();
   EXPECT_TRUE(Contains(log, "two-way sync")) << log;
@@ -122,7 +121,6 @@ TEST_F(E2eSync, ServerSideDeleteAndMoveReachTheHandheld) {
 
   Queue("alice", "delete MemoDB " + std::to_string(ServerNumber("alice", "MemoDB.pdb", "Old note")));
   Queue("alice", "move MemoDB " + std::to_string(ServerNumber("alice", "MemoDB.pdb", "Garden bench")) + " Ideas");
-  SetTargetModes("alice", 200);
   ExpectSynchronized(HotSync("alice"), 2);
 
   EXPECT_THAT(HandheldTexts("alice", "MemoDB"), ElementsAre("Keep me"));
@@ -164,7 +162,6 @@ TEST_F(E2eSync, CatalogueApplicationsAreDownloadedAndInstalledOnce) {
   EXPECT_THAT(Server("alice").installed, UnorderedElementsAre("CorvaneNews.pdb", "CorvaneTips.pdb"));
 
   // An installed application is not offered again.
-  SetTargetModes("alice", 200);
   ExpectSynchronized(HotSync("alice"), 1);
   EXPECT_FALSE(Contains(ServiceLog(), "offering")) << ServiceLog();
 }

@@ -191,6 +191,35 @@ TEST(AddressText, RecordIdsAndDatabaseNames) {
   }
 }
 
+TEST(TargetListFile, CompletedSlowAndRefreshSyncsAskForTwoWayNextTime) {
+  char pattern[] = "/tmp/corvane-targets-XXXXXX";
+  const std::string path = std::string(mkdtemp(pattern)) + "/Corvane.dat";
+  const struct {
+    unsigned mode;
+    uint8_t completed;
+    int32_t state;
+    unsigned written;
+  } cases[] = {
+      {201, 1, 4, 200}, {203, 1, 4, 200}, {205, 1, 4, 200},  // caught up: two-way next
+      {200, 1, 4, 200}, {202, 1, 4, 202}, {204, 1, 4, 204},  // standing choices stay
+      {201, 1, 7, 201}, {201, 0, 5, 201}, {205, 0, 8, 205},  // not completed: ask again
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::trunc) << "Notes\t1001\t200\t0\t0\n";
+    TargetList list;
+    std::string error;
+    ASSERT_TRUE(list.Load(path, error)) << error;
+    list.First()->syncMode = static_cast<uint8_t>(c.mode);
+    list.First()->completed = c.completed;
+    list.First()->finalState = c.state;
+    ASSERT_TRUE(list.Save(path));
+    TargetList reread;
+    ASSERT_TRUE(reread.Load(path, error)) << error;
+    EXPECT_EQ(unsigned{reread.First()->syncMode}, c.written) << c.mode << " state " << c.state;
+  }
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+
 TEST(TargetListFile, MalformedLinesAreRefused) {
   char pattern[] = "/tmp/corvane-targets-XXXXXX";
   const std::string folder = std::string(mkdtemp(pattern)) + "/";

@@ -143,7 +143,8 @@ TEST_F(HotSync, CompleteSessionWritesAnchorsAndPreferencesBack) {
   EXPECT_NE(body.find("<Ext><XNam>Language</XNam><XVal>en</XVal></Ext>"), std::string::npos);
   EXPECT_EQ(received[0].contentLength, std::to_string(body.size()));
 
-  // Next moved into Last; the sync mode the plug-in chose is kept.
+  // Next moved into Last; the completed refresh (205) and slow (201) syncs
+  // are followed by two-way ones.
   std::istringstream lines(ReadFile(TargetList()));
   std::string notes, memo;
   std::getline(lines, notes);
@@ -153,11 +154,11 @@ TEST_F(HotSync, CompleteSessionWritesAnchorsAndPreferencesBack) {
   char name[32] = {}, appId[32] = {};
   ASSERT_EQ(std::sscanf(notes.c_str(), "%31[^\t]\t%31[^\t]\t%u\t%lld\t%lld", name, appId, &mode, &last, &next), 5)
       << notes;
-  EXPECT_EQ(mode, 205u);
+  EXPECT_EQ(mode, 200u);
   EXPECT_NE(next, 0);
   EXPECT_EQ(last, next);
   EXPECT_NE(notes.find("\tVER=2"), std::string::npos);
-  EXPECT_EQ(memo, "Memo\t\t201\t7\t0");
+  EXPECT_EQ(memo, "Memo\t\t200\t7\t0");
 
   // The preferences record went back exactly as it was read.
   EXPECT_EQ(HandheldPrefs(), prefsBefore);
