@@ -45,7 +45,11 @@ bool HandheldLowOnMemory() {
 }  // namespace
 
 int SendTree(XmlNode* node, SyncSession* session) {
-  WriteOwnedText(session, XmlStartTag(node->element));
+  // A node whose tag cannot be written (a holder, or a tag beyond the tag
+  // buffer) counts nothing in the announced length: nothing of it is sent.
+  char* startTag = XmlStartTag(node->element);
+  if (startTag == nullptr) return UpdateStatus(session);
+  WriteOwnedText(session, startTag);
   WriteText(session, node->element->value);
   UpdateStatus(session);
   for (XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
