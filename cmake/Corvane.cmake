@@ -9,6 +9,7 @@ function(corvane_unit_test name)
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     CORVANE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     CORVANE_BIN="${CORVANE_BIN_DIR}")

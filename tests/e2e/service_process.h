@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "unused_port.h"
+
 namespace e2e {
 
 class ServiceProcess {
@@ -28,8 +30,5 @@ class ServiceProcess {
   int output_ = -1;  // kept open so the service never writes into a closed pipe
   int port_ = 0;
 };
-
-// A loopback port on which nothing listens.
-int UnusedPort();
 
 }  // namespace e2e

@@ -17,6 +17,7 @@
 #include "palm/handheld/palm_database.h"
 #include "palm/handheld/pdb_file.h"
 #include "scripted_peer.h"
+#include "unused_port.h"
 
 namespace {
 
@@ -43,18 +44,6 @@ int RunCommand(const std::string& command, std::string* output = nullptr) {
   const int status = pclose(pipe);
   if (output != nullptr) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int UnusedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 // The registration record as the handheld keeps it: big-endian numbers,

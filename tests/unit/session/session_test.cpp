@@ -14,6 +14,7 @@
 #include "plugin_module.h"
 #include "scripted_peer.h"
 #include "test_host.h"
+#include "unused_port.h"
 
 namespace {
 
@@ -46,19 +47,6 @@ std::string Between(const std::string& text, const std::string& open, const std:
   if (start == std::string::npos) return "";
   const size_t end = text.find(close, start + open.size());
   return end == std::string::npos ? "" : text.substr(start + open.size(), end - start - open.size());
-}
-
-// A loopback port that nobody listens on: bound once, then released.
-int UnusedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 class Session : public ::testing::Test {
