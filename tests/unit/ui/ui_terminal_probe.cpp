@@ -3,6 +3,7 @@
 // that name plus ".pid" first.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -31,8 +32,12 @@ int main(int argc, char** argv) {
   // Output written while the dialog is on the screen must not be lost: once
   // the second radio button is chosen (keys reach only a drawn dialog), a
   // line is printed.
-  std::thread writer([] {
-    Window dialog = WaitForDialog(uitest::kActionDialog, std::chrono::seconds(60));
+  // An operator may open and close the dialog before this thread looks, so it
+  // stops looking once the dialog is over.
+  std::atomic<bool> over{false};
+  std::thread writer([&over] {
+    Window dialog = kNoWindow;
+    while (dialog == kNoWindow && !over) dialog = WaitForDialog(uitest::kActionDialog, std::chrono::milliseconds(100));
     for (int i = 0; IsWindow(dialog) && i < 6000; ++i) {
       if (IsDlgButtonChecked(dialog, 405)) {
         std::printf("probe: during the dialog\n");
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
   uitest::ActionChoice choice;
   LResult result = DialogBoxParam(uitest::kModule, uitest::kActionDialog, kNoWindow, uitest::ActionProc,
                                   reinterpret_cast<LParam>(&choice));
+  over = true;
   writer.join();
   // A message box after OK, answered in the terminal too.
   int answer = result == 0 ? MessageBox(kNoWindow, "Action chosen.\nKeep it?", "Corvane", MB_OKCANCEL | MB_ICONQUESTION)
