@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unused_port.h"
+#include "loopback.h"
 
 namespace e2e {
 

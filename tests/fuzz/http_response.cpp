@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "net/http_connection.h"
 #include "xml/memory.h"
 
@@ -21,22 +22,6 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// One listening socket on 127.0.0.1 for the whole run.
-struct Listener {
-  int fd = -1;
-  uint16_t port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    Check(::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 4) == 0 &&
-          ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0);
-    port = ntohs(address.sin_port);
-  }
-};
-
 // Replies are kept small enough to sit whole in the loopback buffers, so the
 // peer can write one before the client starts reading.
 constexpr size_t kMaxReply = 32 << 10;
@@ -44,7 +29,8 @@ constexpr size_t kMaxReply = 32 << 10;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Listener listener;
+  static LoopbackListener listener;
+  Check(listener.port != 0);
   if (size < 1 || size > kMaxReply) return 0;
   // The first byte chooses the reader's piece size and the request method.
   const int32_t piece = 1 + data[0] % 64 * 97;

@@ -17,7 +17,7 @@
 #include "palm/handheld/palm_database.h"
 #include "palm/handheld/pdb_file.h"
 #include "scripted_peer.h"
-#include "unused_port.h"
+#include "loopback.h"
 
 namespace {
 

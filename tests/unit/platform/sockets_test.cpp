@@ -9,27 +9,11 @@
 #include <cstring>
 
 #include "instant_clock.h"
+#include "loopback.h"
 
 namespace {
 
 using namespace platform;
-
-// A listening socket on 127.0.0.1 with a port of the system's choosing.
-struct Listener {
-  int fd = -1;
-  uint16_t port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 4) != 0) return;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-  }
-  ~Listener() { ::close(fd); }
-};
 
 uint32_t Loopback() { return htonl(INADDR_LOOPBACK); }
 
@@ -53,7 +37,7 @@ TEST(Sockets, ResolvesNamesAndDottedAddressesToIpv4) {
 }
 
 TEST(Sockets, ConnectSendReceiveWouldBlockAndEndOfStream) {
-  Listener listener;
+  LoopbackListener listener;
   ASSERT_NE(listener.port, 0);
   Socket socket = SocketCreate();
   ASSERT_NE(socket, kNoSocket);
@@ -81,7 +65,7 @@ TEST(Sockets, ConnectSendReceiveWouldBlockAndEndOfStream) {
 }
 
 TEST(Sockets, ReadinessWaitTimesOutThroughTheInstantClock) {
-  Listener listener;
+  LoopbackListener listener;
   Socket socket = SocketCreate();
   ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
   const int peer = ::accept(listener.fd, nullptr, nullptr);
@@ -95,7 +79,7 @@ TEST(Sockets, ReadinessWaitTimesOutThroughTheInstantClock) {
 }
 
 TEST(Sockets, ShutdownEndsTheStreamAtOnce) {
-  Listener listener;
+  LoopbackListener listener;
   Socket socket = SocketCreate();
   ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
   const int peer = ::accept(listener.fd, nullptr, nullptr);
@@ -110,7 +94,7 @@ TEST(Sockets, ShutdownEndsTheStreamAtOnce) {
 }
 
 TEST(Sockets, FailuresAreReportedByResult) {
-  Listener listener;
+  LoopbackListener listener;
   const uint16_t closedPort = listener.port;
   ::close(listener.fd);
   listener.fd = -1;

@@ -14,7 +14,7 @@
 #include "plugin_module.h"
 #include "scripted_peer.h"
 #include "test_host.h"
-#include "unused_port.h"
+#include "loopback.h"
 
 namespace {
 
