@@ -20,6 +20,7 @@ void BeginReply(SyncSession* session) {
   FreeHolder(&session->responseBody);
   FreeHolder(&session->statusList);
   FreeHolder(&session->resultsList);
+  session->currentResults = nullptr;  // it belonged to the results just freed
   session->responseRoot = XmlNewElement("SyncAgent", nullptr, nullptr);
   session->responseBody = XmlNewElement("SyncBody", nullptr, nullptr);
   session->statusList = XmlNewElement(nullptr, nullptr, nullptr);
