@@ -57,7 +57,7 @@ TEST_F(Commands, ChangesAndTheirStatuses) {
        Command("Delete", 3, Item(Notes(11), "", "") + Item(Notes(99), "", "")), {"Delete 211"},
        {"12=second"}, {"delete DBNAME:Notes.pdb;RECID:11", "delete DBNAME:Notes.pdb;RECID:99"}},
       {"delete without items", Command("Delete", 3, ""), {"Delete 200"}, {"11=first", "12=second"}, {}},
-      {"add without data is not done", Command("Add", 3, Item(Notes(-1), "", "")), {"Add 400"},
+      {"add without data has nothing to store", Command("Add", 3, Item(Notes(-1), "", "")), {"Add 200"},
        {"11=first", "12=second"}, {}},
       {"copy into another database",
        Command("Copy", 3, Item("DBNAME:Memo.pdb;RECID:-5", Notes(12), "")), {"Copy 200"},
