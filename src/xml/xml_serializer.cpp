@@ -1,6 +1,6 @@
 // Tag texts and the length of a serialized tree. The writers (message
-// sending, parked fragments) put out exactly: start tag, value, children,
-// content file bytes, end tag, with nothing in between.
+// sending, parked fragments) put out exactly: start tag, value (escaped),
+// children, content file bytes, end tag, with nothing in between.
 #include "xml/xml_serializer.h"
 
 #include <cstring>
