@@ -53,7 +53,7 @@ TEST_F(Commands, ChangesAndTheirStatuses) {
        {"11=first", "12=second"}, {}},
       {"replace with empty data", Command("Replace", 3, Item(Notes(11), "", "<Data></Data>")), {"Replace 400"},
        {"11=first", "12=second"}, {}},
-      {"delete two, the last result wins",
+      {"delete two, the failing one decides",
        Command("Delete", 3, Item(Notes(11), "", "") + Item(Notes(99), "", "")), {"Delete 211"},
        {"12=second"}, {"delete DBNAME:Notes.pdb;RECID:11", "delete DBNAME:Notes.pdb;RECID:99"}},
       {"delete without items", Command("Delete", 3, ""), {"Delete 200"}, {"11=first", "12=second"}, {}},
