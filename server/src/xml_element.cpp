@@ -136,9 +136,26 @@ void OnText(void* data, const XML_Char* s, int len) {
   b->open.back()->text += ToLatin1(s, static_cast<size_t>(len));
 }
 
-// The handheld writes no entity references: every "&" it sends is a literal
-// character (a password may hold one), so it is escaped before expat sees it.
-// CDATA sections are left as they are.
+// Whether the "&" at body[at] starts a predefined entity or a character
+// reference.
+bool StartsReference(std::string_view body, size_t at) {
+  const size_t semicolon = body.find(';', at);
+  if (semicolon == std::string_view::npos) return false;
+  const std::string_view name = body.substr(at + 1, semicolon - at - 1);
+  if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  for (char c : digits)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+      return false;
+  return true;
+}
+
+// The handheld escapes "&", "<" and ">" in what it writes; older ones wrote
+// a literal "&" (a password may hold one). An "&" that starts no reference is
+// therefore escaped before expat sees it. CDATA sections are left as they are.
 std::string LiteralAmpersands(std::string_view body) {
   std::string out;
   out.reserve(body.size());
@@ -150,7 +167,7 @@ std::string LiteralAmpersands(std::string_view body) {
       out.append(body.substr(i, end - i));
       i = end;
     } else {
-      if (body[i] == '&') out += "&amp;";
+      if (body[i] == '&' && !StartsReference(body, i)) out += "&amp;";
       else out += body[i];
       ++i;
     }

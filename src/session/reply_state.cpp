@@ -39,6 +39,8 @@ void ReleaseReplyWorkspace(SyncSession* session) {
   FreeText(&session->sourceUriCmd);
   FreeText(&session->itemType);
   FreeText(&session->itemFormat);
+  FreeText(&session->commandType);
+  FreeText(&session->commandFormat);
 }
 
 }  // namespace

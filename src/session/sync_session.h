@@ -98,6 +98,12 @@ struct SyncSession {
   int32_t itemDataLength;
   int32_t serverNext;
   int32_t serverLast;
+  // Meta Type and Format given at command level: they apply to every Item of
+  // the command that gives none of its own.
+  char* commandType;
+  char* commandFormat;
+  // The current Item has been answered (carried out or refused).
+  uint8_t itemDone;
 };
 
 // The session in the slot.

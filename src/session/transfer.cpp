@@ -50,7 +50,7 @@ int SendTree(XmlNode* node, SyncSession* session) {
   char* startTag = XmlStartTag(node->element);
   if (startTag == nullptr) return UpdateStatus(session);
   WriteOwnedText(session, startTag);
-  WriteText(session, node->element->value);
+  WriteOwnedText(session, XmlValueText(node->element));
   UpdateStatus(session);
   for (XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (UpdateStatus(session) == kStateAborted) return kStateAborted;

@@ -1,6 +1,7 @@
 // File downloads into the work folder.
 #include "store/download.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -40,11 +41,24 @@ void ReleaseConnection(HttpConnection* connection) {
   MemFree(connection->requestTarget);
 }
 
-// A refused request, an empty body or a plain body that stopped before its
-// announced length is not the file.
-bool BodyComplete(const HttpConnection* connection, int64_t received) {
-  if (connection->status != kHttpStatusOk || received == 0) return false;
-  return connection->chunked || connection->contentLength <= 0 || received >= connection->contentLength;
+// The file is whole only when the reply said so: a chunked body up to its
+// last chunk, a plain one of exactly its Content-Length. A refused request,
+// an empty body, or one the peer cut off is not the file.
+bool BodyComplete(const HttpConnection* connection, int64_t received, bool bodyEnded) {
+  if (connection->status != kHttpStatusOk || received == 0 || connection->replyCut) return false;
+  if (connection->chunked) return bodyEnded;
+  return received == connection->contentLength;
+}
+
+// Downloads of the plug-in's life are numbered, so a file never lands on the
+// session's own work files (status-map, temporary item files), the host's
+// files in the same folder, or another download; the URL's name stays at the
+// end for the host.
+std::string WorkFileName(const char* urlName) {
+  static uint32_t downloads = 0;
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "DL%u-", ++downloads);
+  return prefix + std::string(urlName);
 }
 
 }  // namespace
@@ -55,10 +69,12 @@ int ReceiveToFile(HttpConnection* connection, const char* path) {
   if (file == platform::kNoFile) return -1;
   unsigned char piece[kPieceSize];
   int64_t written = 0;
+  bool bodyEnded = false;
   session->connection.contentLength = connection->contentLength;
   session->bytesReceived = 0;
   for (;;) {
     const int32_t count = HttpRead(connection, piece, kPieceSize);
+    bodyEnded = count < 0;
     if (count <= 0) break;
     if (!platform::FileWrite(file, piece, static_cast<size_t>(count))) {
       platform::FileClose(file);
@@ -74,7 +90,7 @@ int ReceiveToFile(HttpConnection* connection, const char* path) {
   }
   platform::FileClose(file);
   UpdateStatus(session);
-  return BodyComplete(connection, written) ? 0 : -1;
+  return BodyComplete(connection, written, bodyEnded) ? 0 : -1;
 }
 
 uint16_t DownloadFile(const char* url, SyncSession* session) {
@@ -82,7 +98,7 @@ uint16_t DownloadFile(const char* url, SyncSession* session) {
   if (url == nullptr || host == nullptr) return kNotDownloaded;
   const char* name = FileNameOf(url);
   std::string path;
-  if (!NamesAFile(name) || !LocalPath(name, path)) return kNotDownloaded;
+  if (!NamesAFile(name) || !LocalPath(WorkFileName(name).c_str(), path)) return kNotDownloaded;
   HttpConnection connection;
   std::memset(&connection, 0, sizeof connection);
   connection.url = TextDuplicate(url);
@@ -95,6 +111,9 @@ uint16_t DownloadFile(const char* url, SyncSession* session) {
     if (ReceiveToFile(&connection, path.c_str()) == 0 && host->InstallFile(path.c_str()) == 0)
       result = kDownloaded;
     HttpClose(&connection);
+    // The host has installed it or refused it; either way nothing of it is
+    // kept, least of all a partial file.
+    platform::FileDelete(path);
   }
   ReleaseConnection(&connection);
   return result;

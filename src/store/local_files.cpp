@@ -30,8 +30,9 @@ void AppendNode(const char* name, const XmlNode* node) {
   char* end = XmlEndTag(node->element);
   if (start != nullptr && end != nullptr) {
     LocalAppend(name, start, static_cast<int32_t>(TextLength(start)));
-    if (const char* value = node->element->value) {
+    if (char* value = XmlValueText(node->element)) {
       LocalAppend(name, value, static_cast<int32_t>(TextLength(value)));
+      MemFree(value);
     }
     for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
       AppendNode(name, child);

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kFileType = "application/vnd.omads-file";
 
 bool IsFileItem(const SyncSession* session) {
-  return session->itemType != nullptr && TextFind(session->itemType, kFileType) != nullptr;
+  const char* type = ItemType(session);
+  return type != nullptr && TextFind(type, kFileType) != nullptr;
 }
 
 XmlNode* Holder(XmlNode** list) {
@@ -25,8 +26,10 @@ XmlNode* Holder(XmlNode** list) {
 }
 
 // The download node is named by the URL; its one child by the item's target.
+// The item is answered by a Status of its own once the file is in; the
+// command's Status is withheld unless another item of it fails.
 void QueueDownload(SyncSession* session) {
-  session->cmdStatus = 0;
+  if (session->cmdStatus == kStatusOk) session->cmdStatus = 0;
   XmlNode* status = ComposeStatus(session, false);
   XmlNode* download = XmlNewElement(reinterpret_cast<const char*>(session->itemData), nullptr, nullptr);
   XmlNode* downloads = Holder(&session->downloadList);
@@ -41,14 +44,18 @@ void QueueDownload(SyncSession* session) {
   XmlAppendChild(statuses, status);
 }
 
-// The Map goes to the status-map file next to the Statuses of this message;
-// without a reply under way there is nobody to tell.
+// A record with no target address has nowhere to go: the item fails. The Map
+// goes to the status-map file next to the Statuses of this message; without a
+// reply under way there is nobody to tell.
 void AddRecord(SyncSession* session) {
   HostServices* host = CurrentHost();
-  if (host == nullptr) return;
+  if (host == nullptr || session->targetUri == nullptr) {
+    RecordItemResult(session, kStatusBadItem);
+    return;
+  }
   int32_t newRecord = -1;
-  session->cmdStatus = static_cast<uint16_t>(
-      host->AddItem(session->targetUri, session->itemData, session->itemDataLength, &newRecord));
+  RecordItemResult(session, static_cast<uint16_t>(host->AddItem(session->targetUri, session->itemData,
+                                                                session->itemDataLength, &newRecord)));
   if (newRecord == -1 || session->responseBody == nullptr) return;
   ItemAddress address;
   ParseAddress(session->targetUri, &address);
@@ -78,9 +85,10 @@ void SendWaitingMapItems(SyncSession* session) {
 void HandleAdd(const ElementEvent& event) {
   TrackCommand(event);
   ReadItemData(event);
-  StartItemAnswer(event, "Add");
   if (event.start) return;
   SyncSession* session = event.session;
+  // An item without Data (the server's carrier that asks for the Maps) has
+  // nothing to store, which is not an error.
   if (NameIs(event, "Data")) {
     if (session->itemData == nullptr) return;
     if (IsFileItem(session)) {

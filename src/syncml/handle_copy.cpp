@@ -10,25 +10,34 @@
 
 namespace {
 
-// True when the source was read and the host took the copy with 200.
+void WaitForMap(SyncSession* session, int32_t newRecord) {
+  ItemAddress address;
+  ParseAddress(session->targetUri, &address);
+  if (session->copyMapList == nullptr) session->copyMapList = XmlNewElement(nullptr, nullptr, nullptr);
+  XmlNode* mapItem = ComposeMapItem(address.recordNumber, newRecord);
+  if (session->copyMapList != nullptr) XmlAppendChild(session->copyMapList, mapItem);
+  else XmlFreeTree(mapItem);
+}
+
+// True when the source was read and the host took the copy with 200. An item
+// that lacks its source or target address copies nothing and fails.
 bool CopyItem(SyncSession* session) {
   HostServices* host = CurrentHost();
-  if (host == nullptr) return false;
+  if (host == nullptr || session->sourceUriCmd == nullptr || session->targetUri == nullptr) {
+    RecordItemResult(session, kStatusBadItem);
+    return false;
+  }
   void* data = nullptr;
   int32_t length = 0;
-  session->cmdStatus = static_cast<uint16_t>(host->ReadItem(session->sourceUriCmd, &data, &length));
-  if (data == nullptr) return false;
+  const int32_t read = host->ReadItem(session->sourceUriCmd, &data, &length);
+  if (data == nullptr) {
+    RecordItemResult(session, NothingReadCode(read));
+    return false;
+  }
   int32_t newRecord = -1;
   const int32_t added = host->AddItem(session->targetUri, data, length, &newRecord);
-  session->cmdStatus = static_cast<uint16_t>(added);
-  if (newRecord != -1) {
-    ItemAddress address;
-    ParseAddress(session->targetUri, &address);
-    if (session->copyMapList == nullptr) session->copyMapList = XmlNewElement(nullptr, nullptr, nullptr);
-    XmlNode* mapItem = ComposeMapItem(address.recordNumber, newRecord);
-    if (session->copyMapList != nullptr) XmlAppendChild(session->copyMapList, mapItem);
-    else XmlFreeTree(mapItem);
-  }
+  RecordItemResult(session, static_cast<uint16_t>(added));
+  if (newRecord != -1) WaitForMap(session, newRecord);
   host->ReleaseBuffer(data);
   return added == kStatusOk;
 }
@@ -51,6 +60,8 @@ void HandleMove(const ElementEvent& event) {
   if (!ItemEnds(event)) return;
   SyncSession* session = event.session;
   HostServices* host = CurrentHost();
-  if (CopyItem(session) && host != nullptr) host->DeleteItem(session->sourceUriCmd, 0);
+  // A source that stays behind leaves two records where one was asked for.
+  if (CopyItem(session) && host != nullptr)
+    RecordItemResult(session, static_cast<uint16_t>(host->DeleteItem(session->sourceUriCmd, 0)));
   DiscardItemData(session);
 }

@@ -28,16 +28,31 @@ void AddResult(SyncSession* session, const char* uri, const void* data, int32_t 
 
 }  // namespace
 
+// Each Item names the record to read with a LocURI; an Item without one
+// reads nothing and fails.
 void HandleGet(const ElementEvent& event) {
   TrackCommand(event);
-  if (event.start || !NameIs(event, "LocURI")) return;
+  if (event.start) return;
   SyncSession* session = event.session;
+  if (NameIs(event, "Item")) {
+    if (session->itemDone == 0) RecordItemResult(session, kStatusBadItem);
+    return;
+  }
+  if (!NameIs(event, "LocURI")) return;
+  session->itemDone = 1;
   HostServices* host = CurrentHost();
-  if (host == nullptr) return;
+  if (host == nullptr || event.text == nullptr) {
+    RecordItemResult(session, kStatusBadItem);
+    return;
+  }
   void* data = nullptr;
   int32_t length = 0;
-  session->cmdStatus = static_cast<uint16_t>(host->ReadItem(event.text, &data, &length));
-  if (data == nullptr) return;
+  const int32_t read = host->ReadItem(event.text, &data, &length);
+  if (data == nullptr) {
+    RecordItemResult(session, NothingReadCode(read));
+    return;
+  }
+  RecordItemResult(session, static_cast<uint16_t>(read));
   if (length >= 0) AddResult(session, event.text, data, length);
   host->ReleaseBuffer(data);
 }

@@ -3,6 +3,7 @@
 // status-map file in the order the commands end.
 #include "session/sync_session.h"
 #include "store/local_files.h"
+#include "syncml/command_handlers.h"
 #include "syncml/compose_status.h"
 #include "syncml/compose_util.h"
 #include "syncml/dispatcher.h"
@@ -13,11 +14,18 @@ namespace {
 
 constexpr const char* kCommandNames[] = {"Get", "Add", "Replace", "Delete", "SyncHdr", "Alert", "Copy", "Move"};
 
-bool IsCommand(const ElementEvent& event) {
-  for (const char* name : kCommandNames)
+// Commands that act on the records their Items name: without an Item they
+// have nothing to do, which is not success.
+constexpr const char* kItemCommands[] = {"Get", "Replace", "Copy", "Move"};
+
+template <size_t N>
+bool NameIsOneOf(const ElementEvent& event, const char* const (&names)[N]) {
+  for (const char* name : names)
     if (NameIs(event, name)) return true;
   return false;
 }
+
+bool IsCommand(const ElementEvent& event) { return NameIsOneOf(event, kCommandNames); }
 
 void ReplaceText(char** field, char* value) {
   MemFree(*field);
@@ -68,12 +76,15 @@ void TrackCommand(const ElementEvent& event) {
   SyncSession* session = event.session;
   if (!IsCommand(event)) {
     if (!event.start) TrackElementEnd(event);
+    else if (NameIs(event, "Item")) BeginItemAnswer(session);
     return;
   }
   if (event.start) {
     ReplaceText(&session->statusCmd, TextDuplicate(event.name));
+    BeginCommandAnswer(session);
     return;
   }
+  if (session->itemSeen == 0 && NameIsOneOf(event, kItemCommands)) session->cmdStatus = kStatusBadItem;
   if (session->cmdStatus != 0) EmitStatus(session);
   session->itemSeen = 0;
   ReplaceText(&session->statusCmd, nullptr);

@@ -8,6 +8,12 @@
 // null/0 first; the decoder sets them only on success.
 int Base64Encode(const unsigned char* data, int32_t length, char** text, int32_t* textLength);
 int Base64Decode(const char* text, int32_t length, unsigned char** data, int32_t* dataLength);
+// Base64 as servers send it in record data: white space (space, tab, CR, LF)
+// anywhere is ignored, the "=" padding may be left off. 0 on success (the
+// data is followed by a zero byte), -1 when memory is exhausted,
+// kBase64Malformed when anything else is not Base64.
+constexpr int kBase64Malformed = -2;
+int Base64DecodeData(const char* text, int32_t length, unsigned char** data, int32_t* dataLength);
 
 char* TextJoin(const char* first, const char* second);
 char* TextWithout(const char* text, char character);

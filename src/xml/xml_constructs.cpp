@@ -5,6 +5,7 @@
 #include "xml/memory.h"
 #include "xml/xml_look_ahead.h"
 #include "xml/xml_open_elements.h"
+#include "xml/xml_references.h"
 
 namespace xml_reader {
 namespace {
@@ -90,7 +91,10 @@ bool BeginElement(Reader& reader, Range name, Range namespace_) {
   XmlOpenElement* entry = XmlNewOpenElement(name.length, namespace_.length);
   if (entry == nullptr) return false;
   reader.cursor.CopyOut(name.from, name.length, entry->name);
-  if (namespace_.length > 0) reader.cursor.CopyOut(namespace_.from, namespace_.length, entry->namespace_);
+  if (namespace_.length > 0) {
+    reader.cursor.CopyOut(namespace_.from, namespace_.length, entry->namespace_);
+    XmlDecodeReferences(entry->namespace_, static_cast<int32_t>(namespace_.length));
+  }
   XmlLinkOpenElement(entry, reader.parser);
   if (reader.parser->deliver != nullptr) {
     reader.parser->deliver(entry->name, entry->namespace_, nullptr, 0, reader.session, true);
@@ -136,12 +140,16 @@ bool ReadAttribute(Cursor& cursor, uint32_t limit, Range* name, Range* value) {
   return true;
 }
 
-// Text up to the next "<", taken unchanged.
+// Text up to the next "<", with its references decoded. The whole text is
+// held before it is decoded, so a reference cut by a piece boundary is read
+// whole.
 Outcome ReadCharacterData(Reader& reader, uint32_t start) {
-  reader.parser->lastConstruct = kXmlCharacterData;
+  XmlParser* parser = reader.parser;
+  parser->lastConstruct = kXmlCharacterData;
   const uint32_t less = LookAhead(reader.cursor, kLessThan, start, start, reader.search);
   if (less == kNotFound) return kWait;
-  if (!SetPendingText(reader.parser, reader.cursor, Range{start, less - start})) return kFail;
+  if (!SetPendingText(parser, reader.cursor, Range{start, less - start})) return kFail;
+  parser->pendingTextLength = XmlDecodeReferences(parser->pendingText, parser->pendingTextLength);
   reader.cursor.position = less;
   return kDone;
 }

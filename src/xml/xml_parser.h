@@ -28,7 +28,9 @@ struct XmlOpenElement {
 };
 
 // The receiver of element events. text is null on start events and for
-// elements without character data; it is valid during the call only.
+// elements without character data; it is valid during the call only. Its
+// entity and character references are decoded (xml/xml_references.h); a
+// CDATA section's content comes as it stands.
 using XmlElementEvent = void (*)(const char* name, const char* namespace_, const char* text,
                                  int32_t textLength, SyncSession* session, bool start);
 

@@ -1,6 +1,6 @@
 // Tag texts and the length of a serialized tree. The writers (message
-// sending, parked fragments) put out exactly: start tag, value, children,
-// content file bytes, end tag, with nothing in between.
+// sending, parked fragments) put out exactly: start tag, value (escaped),
+// children, content file bytes, end tag, with nothing in between.
 #include "xml/xml_serializer.h"
 
 #include <cstring>
@@ -15,6 +15,26 @@ constexpr int64_t kAttributeFrame = 4;  // space, "=", two quotation marks
 constexpr int64_t kMaxTag = kXmlTagBufferSize - 1;
 
 int64_t Length(const char* text) { return text != nullptr ? static_cast<int64_t>(std::strlen(text)) : 0; }
+
+// What a character of a value is written as: markup characters as their
+// entities, so a value can never be read as markup.
+const char* EscapeOf(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
+int64_t ValueLength(const char* value) {
+  int64_t length = 0;
+  for (const char* c = value; c != nullptr && *c != '\0'; ++c) {
+    const char* escape = EscapeOf(*c);
+    length += escape != nullptr ? Length(escape) : 1;
+  }
+  return length;
+}
 
 int64_t StartTagLength(const XmlElement* element) {
   int64_t length = 2 + Length(element->name);
@@ -57,7 +77,7 @@ class TagBuffer {
 int64_t SubtreeLength(const XmlNode* node) {
   if (!Written(node)) return 0;
   const XmlElement* element = node->element;
-  int64_t length = StartTagLength(element) + Length(element->value) + EndTagLength(element);
+  int64_t length = StartTagLength(element) + ValueLength(element->value) + EndTagLength(element);
   for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     const int64_t part = SubtreeLength(child);
     if (part < 0) return -1;
@@ -102,6 +122,23 @@ char* XmlEndTag(const XmlElement* element) {
   tag.Add(element->name);
   tag.Add(">");
   return tag.Copy();
+}
+
+char* XmlValueText(const XmlElement* element) {
+  if (element == nullptr || element->value == nullptr) return nullptr;
+  const int64_t length = ValueLength(element->value);
+  if (length >= INT32_MAX) return nullptr;
+  char* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(length + 1)));
+  if (text == nullptr) return nullptr;
+  char* out = text;
+  for (const char* c = element->value; *c != '\0'; ++c) {
+    const char* escape = EscapeOf(*c);
+    const size_t size = escape != nullptr ? std::strlen(escape) : 1;
+    std::memcpy(out, escape != nullptr ? escape : c, size);
+    out += size;
+  }
+  *out = '\0';
+  return text;
 }
 
 int32_t XmlEncodedLength(const XmlNode* node) {

@@ -11,6 +11,10 @@ constexpr int kXmlTagBufferSize = 200;
 // tag would not fit the work buffer, or when memory ran out.
 char* XmlStartTag(const XmlElement* element);
 char* XmlEndTag(const XmlElement* element);
+// The element's value as it is written: "&", "<" and ">" as their entities,
+// everything else unchanged. A new heap string (release with MemFree); null
+// when the element has no value or memory ran out.
+char* XmlValueText(const XmlElement* element);
 
 // Bytes of the full serialized subtree, content files included. A node that
 // has no name or whose tags would not fit the work buffer is not written, and

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ class DataHost : public TestHost {
   std::map<std::string, HeldDatabase> databases;  // by name before any "."
   std::vector<std::string> log;                   // "add uri len", "delete uri", ...
   std::vector<std::string> installed;             // full paths given to InstallFile
+  std::vector<std::string> installedBytes;        // what those files held when installed
   int32_t addResult = 200;       // what AddItem answers when the database exists
   int32_t unreadableIndex = -1;  // ReadItemAt delivers nothing for this index
   int releasedBuffers = 0;
@@ -127,6 +130,8 @@ class DataHost : public TestHost {
   }
   int32_t InstallFile(const char* fullPath) override {
     installed.emplace_back(fullPath);
+    std::ifstream in(fullPath, std::ios::binary);
+    installedBytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return 0;
   }
 

@@ -67,14 +67,12 @@ TEST(DownloadCancel, StopsTheSessionAndInstallsNothing) {
   EXPECT_FALSE(feature.Synchronize(&host, &target));
   const uint8_t state = target.finalState;
   EXPECT_EQ(state, 5);
-  // Nothing more went to the server, nothing was installed, and the part
-  // received so far stays in the work folder.
+  // Nothing more went to the server, nothing was installed, and nothing of
+  // the part received so far stays in the work folder.
   EXPECT_EQ(peer.received().size(), 1u);
   EXPECT_TRUE(host.installed.empty());
-  const std::string partial = host.folder() + "big.prc";
-  ASSERT_TRUE(std::filesystem::exists(partial));
-  EXPECT_GT(std::filesystem::file_size(partial), 0u);
-  EXPECT_LT(std::filesystem::file_size(partial), kPieces * kPiece);
+  for (const auto& entry : std::filesystem::directory_iterator(host.folder()))
+    EXPECT_EQ(entry.path().filename().string().find("big.prc"), std::string::npos) << entry.path();
   EXPECT_EQ(host.preferenceWrites, 0);
 }
 

@@ -1,8 +1,7 @@
 // File Adds: each URL fetched over its own connection from a real HTTP
 // server, written into the work folder, installed, and answered with 200 or
 // 400 in the Status that waited for it.
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <thread>
 
 #include "exchange_fixture.h"
@@ -51,13 +50,6 @@ std::string FileAdd(int cmdId, int record, const std::string& url) {
                       "<Meta><Type>application/vnd.omads-file</Type></Meta><Data>" + url + "</Data>"));
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST_F(Exchange, FileAddsAreDownloadedInstalledAndAnswered) {
   host.Database("Notes", 500, 600, {});
   FileServer files;
@@ -79,9 +71,20 @@ TEST_F(Exchange, FileAddsAreDownloadedInstalledAndAnswered) {
                         "<Data>200</Data></Status>"),
             std::string::npos)
       << answer;
-  EXPECT_EQ(host.installed, (std::vector<std::string>{host.folder() + "app.prc", host.folder() + "b.pdb"}));
-  EXPECT_EQ(ReadFile(host.folder() + "app.prc"), files.plain);
-  EXPECT_EQ(ReadFile(host.folder() + "b.pdb"), files.chunked);
+  // Each file was written under a name of its own in the work folder, ending
+  // with the URL's, and is gone once installed.
+  ASSERT_EQ(host.installed.size(), 2u);
+  const struct {
+    std::string ending;
+    std::string bytes;
+  } expected[] = {{"-app.prc", files.plain}, {"-b.pdb", files.chunked}};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string& path = host.installed[i];
+    EXPECT_EQ(path.rfind(host.folder(), 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - expected[i].ending.size()), expected[i].ending) << path;
+    EXPECT_EQ(host.installedBytes[i], expected[i].bytes) << path;
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
   // Nothing was added as a record.
   EXPECT_TRUE(host.log.empty());
 }

@@ -72,4 +72,17 @@ TEST(Codec, MessagesKeepTheClientsBytes) {
   EXPECT_EQ(again.Text("Data"), "caf\xe9 & co");
 }
 
+// The handheld escapes markup characters: its entities and character
+// references are decoded, while an "&" that starts none stays literal.
+TEST(Codec, EntitiesFromTheHandheldAreDecoded) {
+  Element root;
+  std::string error;
+  ASSERT_TRUE(cvserver::ParseMessage("<SyncAgent><Cred>alice:p&lt;&amp;&gt;w</Cred>"
+                                     "<Data>Q&amp;A &#60;notes&#x3E; R&D &amp</Data></SyncAgent>",
+                                     root, error))
+      << error;
+  EXPECT_EQ(root.Text("Cred"), "alice:p<&>w");
+  EXPECT_EQ(root.Text("Data"), "Q&A <notes> R&D &amp");
+}
+
 }  // namespace

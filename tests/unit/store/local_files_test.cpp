@@ -73,7 +73,7 @@ TEST_F(LocalFiles, AppendTreeParksElementsBackToBack) {
             "<Status><CmdID>1</CmdID><Data>200</Data></Status><Status><CmdID>2</CmdID><Data>200</Data></Status>");
 }
 
-TEST_F(LocalFiles, AppendTreeWritesNamespacesAndValuesUnchangedButNoContentFiles) {
+TEST_F(LocalFiles, AppendTreeWritesNamespacesAndEscapedValuesButNoContentFiles) {
   Write("Items", "<Item></Item>");
   XmlNode* add = XmlNewElement("Add", nullptr, nullptr);
   XmlNode* meta = XmlAddElement("Meta", nullptr, nullptr, add);
@@ -85,7 +85,7 @@ TEST_F(LocalFiles, AppendTreeWritesNamespacesAndValuesUnchangedButNoContentFiles
   LocalAppendTree("DBNAME:TMP1MemoDB.pdb;", add);
   XmlFreeTree(add);
   // The name is reduced to its file-name part; the holder is left out.
-  EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a<b&c</Type></Meta></Add>");
+  EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a&lt;b&amp;c</Type></Meta></Add>");
 }
 
 TEST_F(LocalFiles, FileSizeCreatesAMissingFileEmpty) {

@@ -149,11 +149,13 @@ TEST_F(Dispatcher, LaterCommandStatusesGoToTheStatusMapFileInOrder) {
   };
   command("Add", 7, true, 201);
   command("Delete", 8, false, 211);
-  command("Get", 9, false, 0);  // 0: no Status is sent
+  command("Add", 9, true, 0);  // 0: no Status is sent
+  command("Get", 10, false, 0);  // a Get without an Item read nothing: 400
+  // The header's addresses are not the Delete's.
   EXPECT_EQ(ReadLocal(kStatusMapFile),
             "<Status><CmdID>2</CmdID><CmdRef>7</CmdRef><Cmd>Add</Cmd><MsgRef>5</MsgRef><Data>201</Data></Status>"
-            "<Status><CmdID>3</CmdID><CmdRef>8</CmdRef><Cmd>Delete</Cmd><MsgRef>5</MsgRef>"
-            "<TargetRef>client</TargetRef><SourceRef>http://server/</SourceRef><Data>211</Data></Status>");
+            "<Status><CmdID>3</CmdID><CmdRef>8</CmdRef><Cmd>Delete</Cmd><MsgRef>5</MsgRef><Data>211</Data></Status>"
+            "<Status><CmdID>4</CmdID><CmdRef>10</CmdRef><Cmd>Get</Cmd><MsgRef>5</MsgRef><Data>400</Data></Status>");
   EXPECT_EQ(session->statusCmd, nullptr);
   EXPECT_EQ(session->itemSeen, 0);
 }

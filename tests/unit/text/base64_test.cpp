@@ -126,4 +126,49 @@ TEST(Base64, RefusesLengthsItCannotHandle) {
   EXPECT_EQ(dataLength, 7);
 }
 
+// Record data as servers send it: wrapped, indented, padding left off. The
+// result is followed by a zero byte.
+TEST(Base64Data, IgnoresWhiteSpaceAndRejectsEverythingElse) {
+  const struct {
+    std::string text;
+    int result;
+    const char* data;
+  } cases[] = {
+      {"YWJjZGVm", 0, "abcdef"},
+      {"YWJj\r\nZGVm\r\n", 0, "abcdef"},
+      {"\r\n    YWJj\r\n    ZGVm\r\n  ", 0, "abcdef"},
+      {"Y W\tJ j\nZ\rG V m", 0, "abcdef"},
+      {"YWI=\r\n", 0, "ab"},
+      {"YQ = =", 0, "a"},
+      {"YWI", 0, "ab"},
+      {"YQ", 0, "a"},
+      {"", 0, ""},
+      {" \r\n\t", 0, ""},
+      {"YW*j", kBase64Malformed, nullptr},
+      {std::string("YWJj\0ZGVm", 9), kBase64Malformed, nullptr},
+      {"YWJj-_Vm", kBase64Malformed, nullptr},
+      {"YWI=YWJj", kBase64Malformed, nullptr},
+      {"YQ=", kBase64Malformed, nullptr},
+      {"Y===", kBase64Malformed, nullptr},
+      {"=", kBase64Malformed, nullptr},
+      {"YWJjY", kBase64Malformed, nullptr},
+      {"YWJj\vZGVm", kBase64Malformed, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string& text = c.text;
+    unsigned char* data = nullptr;
+    int32_t length = -1;
+    const int result = Base64DecodeData(text.data(), static_cast<int32_t>(text.size()), &data, &length);
+    EXPECT_EQ(result, c.result) << text;
+    if (c.result != 0) {
+      EXPECT_EQ(data, nullptr) << text;
+      continue;
+    }
+    ASSERT_NE(data, nullptr) << text;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)), c.data) << text;
+    EXPECT_EQ(data[length], 0) << text;
+    MemFree(data);
+  }
+}
+
 }  // namespace

@@ -61,6 +61,19 @@ TEST(XmlParserPieces, SameEventsHoweverCut) {
   }
 }
 
+// A reference cut anywhere, even between "&" and its name or inside its
+// digits, is decoded as if it had arrived whole.
+TEST(XmlParserPieces, ReferencesCutAtEveryByte) {
+  const std::string message = "<Data>a&amp;b&lt;&#233;&#x20AC;&#128512;R&D&gt;</Data>";
+  const std::string whole = EventsOfWhole(message);
+  ASSERT_EQ(whole, "<Data\n</Data 'a&b<\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80R&D>'\n");
+  for (size_t cut = 1; cut < message.size(); ++cut) {
+    ASSERT_EQ(EventsAtCuts(message, {cut}), whole) << "cut at " << cut;
+    for (size_t second = cut + 1; second < message.size(); ++second)
+      ASSERT_EQ(EventsAtCuts(message, {cut, second}), whole) << "cuts at " << cut << ", " << second;
+  }
+}
+
 // Between pieces only the unfinished construct is held, and after the whole
 // message nothing is.
 TEST(XmlParserPieces, CarryHoldsOnlyTheUnfinishedConstruct) {

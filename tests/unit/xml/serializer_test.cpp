@@ -73,7 +73,9 @@ TEST(XmlSerializer, ByteFormAndLength) {
       {"empty element", XmlNewElement("Final", "", nullptr), "<Final></Final>", 15},
       {"namespace", XmlNewElement("Type", "application/vnd.syncml-devinf+xml", "syncml:metinf"),
        "<Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml</Type>", 68},
-      {"value written unchanged", XmlNewElement("Data", "a<b&c'\"", nullptr), "<Data>a<b&c'\"</Data>", 20},
+      {"markup characters escaped", XmlNewElement("Data", "a<b&c'\">", nullptr), "<Data>a&lt;b&amp;c'\"&gt;</Data>",
+       31},
+      {"an entity is escaped again", XmlNewElement("Data", "&amp;", nullptr), "<Data>&amp;amp;</Data>", 22},
       {"holder", XmlNewElement(nullptr, nullptr, nullptr), "", 0},
       {"tag too long for the buffer", XmlNewElement(std::string(197, 'n').c_str(), "v", nullptr), "", 0},
   };
@@ -100,6 +102,23 @@ TEST(XmlSerializer, ByteFormAndLength) {
   EXPECT_EQ(LocalFileSize("MSyncStatnMaps"), 0);
   XmlFreeTree(body);
   EXPECT_EQ(XmlEncodedLength(nullptr), 0);
+}
+
+// Values with markup characters, parked in a file and read back by the reply parser,
+// come back as they were; the announced length is what was written.
+TEST(XmlSerializer, EscapedValuesReadBackUnchanged) {
+  ScratchWorkFolder folder;
+  const char* const values[] = {"Tom & Jerry", "Q&A <notes>", "p<&>w", "a]]>b", "&amp;", "&#60;", "<![CDATA[x]]>"};
+  for (const char* value : values) {
+    XmlNode* tree = XmlNewElement("Item", nullptr, nullptr);
+    XmlAddElement("Data", value, nullptr, tree);
+    LocalAppendTree("Parked", tree);
+    const std::string bytes = folder.Read("Parked");
+    LocalDelete("Parked");
+    EXPECT_EQ(static_cast<size_t>(XmlEncodedLength(tree)), bytes.size()) << value;
+    XmlFreeTree(tree);
+    EXPECT_EQ(EventsOfWhole(bytes), "<Item\n<Data\n</Data '" + std::string(value) + "'\n</Item\n") << value;
+  }
 }
 
 // A form longer than a signed 32-bit count can say is reported as -1, never

@@ -119,7 +119,7 @@ std::string WriteTree(const XmlNode* node) {
     return "";
   }
   std::string out = Owned(start);
-  if (node->element->value != nullptr) out += node->element->value;
+  if (char* value = XmlValueText(node->element)) out += Owned(value);
   for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) out += WriteTree(child);
   if (node->contentFile != nullptr) {
     char piece[4096];
