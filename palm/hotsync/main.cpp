@@ -14,20 +14,23 @@ int main(int argc, char** argv) {
   while (palm::TakeOption(args, "--desktop", desktop, missing)) {
   }  // the last one given counts
   if (missing) return palm::UsageError("help", "--desktop needs a folder");
-  for (auto it = args.begin(); it != args.end();) {
-    if (*it == "--yes") {
-      cli.assumeYes = true;
-      it = args.erase(it);
-    } else {
-      ++it;
-    }
+  cli.assumeYes = palm::TakeFlag(args, "--yes");
+  cli.quiet = palm::TakeFlag(args, "-q") | palm::TakeFlag(args, "--quiet");
+  cli.verbose = palm::TakeFlag(args, "-v") | palm::TakeFlag(args, "--verbose");
+  const bool help = palm::TakeFlag(args, "-h") | palm::TakeFlag(args, "--help");
+  if (palm::TakeFlag(args, "--version")) return palm::PrintVersion();
+  if (help || args.empty()) {
+    // `palm VERB --help` is `palm help VERB`.
+    if (!args.empty() && args[0] != "help") args.insert(args.begin(), "help");
+    if (args.empty()) args.push_back("help");
+    cli.args.assign(args.begin() + 1, args.end());
+    return palm::VerbHelp(cli);
   }
   cli.desktop = palm::DesktopFolder(desktop);
   if (cli.desktop.empty()) {
     std::cerr << "palm: no Palm Desktop folder: give --desktop DIR or set PALM_DESKTOP\n";
     return palm::kExitUsage;
   }
-  if (args.empty()) args.push_back("help");
   const std::map<std::string, int (*)(palm::Cli&)> verbs = {
       {"init", palm::VerbInit},       {"user", palm::VerbUser},       {"conduit", palm::VerbConduit},
       {"db", palm::VerbDb},           {"hotsync", palm::VerbHotSync}, {"help", palm::VerbHelp},

@@ -4,40 +4,13 @@
 
 #include "palm/handheld/handheld.h"
 #include "palm/handheld/pdb_file.h"
+#include "palm_command.h"
 #include "platform/files.h"
 #include "test_support.h"
 
 namespace {
 
 using palm_test::Quote;
-
-class PalmCommand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(Palm("init"), 0) << output;
-    ASSERT_EQ(Palm("user add 'Ann Lee'"), 0) << output;
-  }
-
-  int Palm(const std::string& arguments) {
-    return palm_test::Run(std::string(PALM_PROGRAM) + " --desktop " + Quote(desktop.path()) + " " + arguments,
-                          output);
-  }
-  std::string User() const { return desktop.path() + "Ann Lee/"; }
-  void Register(const std::string& creator, const std::string& library, int priority) {
-    ASSERT_EQ(Palm("conduit add " + creator + " " + Quote(library) + " --folder Dir" + creator + " --file " +
-                   creator + ".dat --priority " + std::to_string(priority)),
-              0)
-        << output;
-  }
-  void Queue(const palm::PalmDatabase& db, const std::string& file) {
-    std::string bytes, error;
-    ASSERT_TRUE(palm::SerializeDatabase(db, bytes, error));
-    palm_test::WriteFile(User() + "Install/" + file, bytes);
-  }
-
-  palm_test::TempFolder desktop;
-  std::string output;
-};
 
 TEST_F(PalmCommand, HotSyncInstallsQueuedFilesAndRunsConduitsInPriorityOrder) {
   Register("CVtB", PALM_TEST_CONDUIT, 5);
