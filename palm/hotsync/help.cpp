@@ -72,8 +72,8 @@ constexpr const char* kGeneral =
     "       palm VERB --help | palm --help | palm --version\n"
     "The simulated Palm Desktop and HotSync. DIR defaults to $PALM_DESKTOP, else\n"
     "~/.palm-desktop. Questions are asked only on a terminal; --yes (or stdin\n"
-    "not being a terminal) answers them yes. -q says less, -v more, where a\n"
-    "verb's output is long (db dump, hotsync).\n\nverbs:\n";
+    "not being a terminal) answers them yes. Where output is long, -q says\n"
+    "less (db dump, hotsync) and -v more (db dump: every record in hex).\n\nverbs:\n";
 
 constexpr const char* kExitCodes =
     "\nexit codes:\n"
