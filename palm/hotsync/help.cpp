@@ -1,4 +1,5 @@
 // `palm help [VERB]`: the command's documentation.
+#include <iomanip>
 #include <iostream>
 
 #include "palm/hotsync/cli.h"
@@ -89,7 +90,9 @@ constexpr const char* kVersion = "palm 1.0 (Corvane Palm Desktop and HotSync sta
 int VerbHelp(Cli& cli) {
   if (cli.args.empty()) {
     std::cout << kGeneral;
-    for (const HelpEntry& entry : kHelp) std::cout << "  " << entry.verb << "\t" << entry.summary << "\n";
+    for (const HelpEntry& entry : kHelp) {
+      std::cout << "  " << std::left << std::setw(9) << entry.verb << entry.summary << "\n";
+    }
     std::cout << kExitCodes;
     return kExitOk;
   }
