@@ -14,10 +14,10 @@ namespace {
 
 using palm_test::Quote;
 
-// Waits up to a minute for the file to appear.
-bool AppearsSoon(const std::string& path) {
+// Waits up to a minute for the file to appear (and to hold `text`).
+bool AppearsSoon(const std::string& path, const std::string& text = "") {
   for (int i = 0; i < 6000; ++i) {
-    if (platform::FileExists(path)) return true;
+    if (platform::FileExists(path) && palm_test::ReadFile(path).find(text) != std::string::npos) return true;
     usleep(10000);
   }
   return false;
@@ -38,9 +38,9 @@ TEST_F(PalmCommand, OneHotSyncPerUserAtATime) {
   ASSERT_EQ(std::system(("bash -c " + Quote(first) + " &").c_str()), 0);
   ASSERT_TRUE(AppearsSoon(User() + "DirCVtA/holding"));
 
-  // While it waits in its conduit, what it said so far is already written.
-  EXPECT_NE(palm_test::ReadFile(firstOut).find("test conduit working in"), std::string::npos)
-      << palm_test::ReadFile(firstOut);
+  // While it waits in its conduit, what it said so far is already written
+  // (the pipe's reader may take a moment to pass it on).
+  EXPECT_TRUE(AppearsSoon(firstOut, "test conduit working in")) << palm_test::ReadFile(firstOut);
   const std::string fileLog = palm_test::ReadFile(User() + "HotSync.log");
   EXPECT_TRUE(std::regex_search(fileLog, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  HotSync started for "Ann Lee")")))
       << fileLog;
