@@ -74,7 +74,9 @@ constexpr const char* kGeneral =
     "The simulated Palm Desktop and HotSync. DIR defaults to $PALM_DESKTOP, else\n"
     "~/.palm-desktop. Questions are asked only on a terminal; --yes (or stdin\n"
     "not being a terminal) answers them yes. Where output is long, -q says\n"
-    "less (db dump, hotsync) and -v more (db dump: every record in hex).\n\nverbs:\n";
+    "less (db dump, hotsync) and -v more (db dump: every record in hex).\n"
+    "Options may come anywhere; after \"--\" every word is an argument (for a\n"
+    "memo text that starts with \"-\").\n\nverbs:\n";
 
 constexpr const char* kExitCodes =
     "\nexit codes:\n"

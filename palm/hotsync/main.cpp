@@ -1,5 +1,6 @@
 // The `palm` command: sets up and examines the simulated Palm world and runs
 // HotSyncs. See `palm help`.
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -9,6 +10,13 @@
 int main(int argc, char** argv) {
   palm::Cli cli;
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Options may come anywhere before "--"; what follows it is taken as it
+  // stands (a memo text that starts with "-").
+  std::vector<std::string> verbatim;
+  if (const auto end = std::find(args.begin(), args.end(), "--"); end != args.end()) {
+    verbatim.assign(end + 1, args.end());
+    args.erase(end, args.end());
+  }
   std::string desktop;
   bool missing = false;
   while (palm::TakeOption(args, "--desktop", desktop, missing)) {
@@ -41,5 +49,6 @@ int main(int argc, char** argv) {
     return palm::kExitUsage;
   }
   cli.args.assign(args.begin() + 1, args.end());
+  cli.args.insert(cli.args.end(), verbatim.begin(), verbatim.end());
   return verb->second(cli);
 }

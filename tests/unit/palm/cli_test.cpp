@@ -82,7 +82,10 @@ TEST_F(PalmCommand, MemoVerbsEditRecordsAUserCanRead) {
   ASSERT_EQ(Palm("db add 'Ann Lee' Memos Buy milk"), 0) << output;
   EXPECT_EQ(output, "added record 1 to \"Memos\"\n");
   ASSERT_EQ(Palm("db add 'Ann Lee' Memos 'Call J\u00fcrgen \u2013 5 \u20ac'"), 0) << output;
-  ASSERT_EQ(Palm("db add 'Ann Lee' Memos Third"), 0) << output;
+  ASSERT_EQ(Palm("-q db add 'Ann Lee' Memos -- -v and -q"), 0) << output;
+  EXPECT_EQ(output, "") << "-q before \"--\" counts";
+  ASSERT_EQ(Palm("db dump 'Ann Lee' Memos"), 0) << output;
+  EXPECT_NE(output.find("  text\n    -v and -q\n"), std::string::npos) << output;
   ASSERT_EQ(Palm("db set 'Ann Lee' Memos 0x1 Buy milk and bread"), 0) << output;
   ASSERT_EQ(Palm("db delete 'Ann Lee' Memos 3"), 0) << output;
 
