@@ -2,6 +2,8 @@
 // conduit library that records its calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "palm/handheld/handheld.h"
 #include "palm/handheld/pdb_file.h"
 #include "palm_command.h"
@@ -103,6 +105,23 @@ TEST_F(PalmCommand, HelpDocumentsEveryVerb) {
     EXPECT_EQ(Palm(std::string("help ") + verb), 0) << verb;
     EXPECT_NE(output.find(std::string("usage: palm ") + verb), std::string::npos) << output;
   }
+}
+
+
+TEST_F(PalmCommand, QuietHotSyncSaysOnlyTheOutcomeAndLogsEverything) {
+  Register("CVtA", PALM_TEST_CONDUIT, 1);
+  Register("CVtB", desktop.path() + "Missing.dll", 2);
+  ASSERT_EQ(PalmApart("-q hotsync 'Ann Lee'"), 1) << output << errors;
+  EXPECT_EQ(output.find("HotSync completed with errors: 0 installed, 0 not installed, 2 conduits run, 1 failed, in "),
+            0u)
+      << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_NE(errors.find("palm hotsync: CVtB " + desktop.path() + "Missing.dll FAILED: conduit library not found"),
+            std::string::npos)
+      << errors;
+  const std::string log = palm_test::ReadFile(User() + "HotSync.log");
+  EXPECT_NE(log.find("  test conduit working in " + User() + "DirCVtA/\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  HotSync completed with errors"), std::string::npos) << log;
 }
 
 }  // namespace
