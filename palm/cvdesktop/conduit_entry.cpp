@@ -22,6 +22,19 @@ const char* StateText(int32_t state) {
   }
 }
 
+// What the user can do about a synchronization that ended in that state.
+const char* Advice(int32_t state) {
+  switch (state) {
+    case 5: return "the synchronization was cancelled; HotSync again to finish it";
+    case 6: return "the service refused the user name or password; check them in the registration file and the "
+                   "account on the service";
+    case 7: return "the service could not be reached; check that it is running and that the registration's server "
+                   "address and port are right";
+    case 9: return "the handheld is short of memory; remove databases from it and HotSync again";
+    default: return "the synchronization did not finish; the lines above say where it stopped";
+  }
+}
+
 void Log(ConduitProgressCallback progress, const std::string& text) {
   if (progress != nullptr) progress(text.c_str());
 }
@@ -29,6 +42,17 @@ void Log(ConduitProgressCallback progress, const std::string& text) {
 int32_t Fail(ConduitProgressCallback progress, const std::string& reason) {
   Log(progress, "CVDesktop: " + reason);
   return kConduitFailed;
+}
+
+// Per database, what the synchronization changed on the handheld.
+void LogChanges(ConduitProgressCallback progress, const HandheldHost& host) {
+  for (const auto& [name, changes] : host.changes()) {
+    Log(progress, "CVDesktop: " + name + ": " + std::to_string(changes.added) + " added, " +
+                      std::to_string(changes.replaced) + " replaced, " + std::to_string(changes.deleted) +
+                      " deleted on the handheld");
+  }
+  for (const std::string& file : host.installed()) Log(progress, "CVDesktop: " + file + ": installed");
+  if (host.changes().empty() && host.installed().empty()) Log(progress, "CVDesktop: no changes on the handheld");
 }
 
 }  // namespace
@@ -44,11 +68,13 @@ extern "C" __attribute__((visibility("default"))) int32_t OpenConduit(ConduitPro
   AgentModule agent;
   if (!agent.Load(OwnFolder() + "SyncAgent.dll", error)) return Fail(progress, error);
 
-  HandheldHost host(folder);
+  HandheldHost host(folder, progress);
   const bool synchronized = agent.feature()->Synchronize(&host, targets.First());
   if (!targets.Save(folder + kTargetListFile)) Log(progress, "CVDesktop: cannot write " + folder + kTargetListFile);
   const int32_t state = targets.First()->finalState;
   Log(progress, std::string("CVDesktop: ") + StateText(state) + " (state " + std::to_string(state) + ", " +
                     std::to_string(targets.Count()) + " targets)");
+  LogChanges(progress, host);
+  if (!synchronized) Log(progress, std::string("CVDesktop: ") + Advice(state));
   return synchronized ? CONDUIT_OK : kConduitFailed;
 }

@@ -1,6 +1,7 @@
 // The host's preferences, device, memory, time and install services.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "palm/cvdesktop/handheld_host.h"
 #include "palm/cvdesktop/open_database.h"
@@ -45,8 +46,13 @@ bool FindPrefsRecord(OpenDatabase& db, SyncRecordInfo& found, std::vector<uint8_
 int32_t HandheldHost::ShowMessage(const char* text) {
   if (text == nullptr) return 0;
   messages_.emplace_back(text);
-  std::printf("CVDesktop: %s\n", text);
-  std::fflush(stdout);
+  const std::string line = std::string("CVDesktop: ") + text;
+  if (log_ != nullptr) {
+    log_(line.c_str());
+  } else {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
   return 0;
 }
 
@@ -107,5 +113,8 @@ int16_t HandheldHost::GetDatabaseTimes(const char* databaseName, uint32_t* creat
 }
 
 int32_t HandheldHost::InstallFile(const char* fullPath) {
-  return fullPath != nullptr && SyncInstallDatabaseFile(fullPath) == SYNC_ERR_NONE ? 0 : -1;
+  if (fullPath == nullptr || SyncInstallDatabaseFile(fullPath) != SYNC_ERR_NONE) return -1;
+  const std::string path = fullPath;
+  installed_.push_back(path.substr(path.find_last_of('/') + 1));
+  return 0;
 }

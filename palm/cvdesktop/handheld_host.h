@@ -3,15 +3,26 @@
 // the work folder. Record operations name databases and records by address
 // texts; record numbers are the records' unique IDs.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
 #include "palm/syncmgr/syncmgr.h"
 #include "src/plugin/host_services.h"
 
+// What the host changed in one handheld database, for the HotSync log.
+struct DatabaseChanges {
+  int added = 0;
+  int replaced = 0;
+  int deleted = 0;
+};
+
 class HandheldHost : public HostServices {
  public:
-  explicit HandheldHost(std::string workFolder) : workFolder_(std::move(workFolder)) {}
+  // Messages for the user go to `log` (the HotSync log) when given, else to stdout.
+  using LogLine = int32_t (*)(const char* line);
+  explicit HandheldHost(std::string workFolder, LogLine log = nullptr)
+      : workFolder_(std::move(workFolder)), log_(log) {}
 
   int32_t ReadItem(const char* uri, void** data, int32_t* length) override;
   int32_t ReadItemAt(const char* databaseUri, int32_t index, void** data, int32_t* length,
@@ -34,11 +45,17 @@ class HandheldHost : public HostServices {
 
   bool finished() const { return finished_; }
   const std::vector<std::string>& messages() const { return messages_; }
+  // Records changed per database (by name) and the files installed, in order.
+  const std::map<std::string, DatabaseChanges>& changes() const { return changes_; }
+  const std::vector<std::string>& installed() const { return installed_; }
 
  private:
   std::string workFolder_;
   SyncDeviceInfo device_{};
   DeviceInfo deviceRecord_{};
+  LogLine log_;
   std::vector<std::string> messages_;
+  std::map<std::string, DatabaseChanges> changes_;
+  std::vector<std::string> installed_;
   bool finished_ = false;
 };

@@ -84,31 +84,39 @@ int32_t HandheldHost::ReadItem(const char* uri, void** data, int32_t* length) {
 void HandheldHost::ReleaseBuffer(void* buffer) { std::free(buffer); }
 
 int32_t HandheldHost::AddItem(const char* uri, const void* data, int32_t length, int32_t* newRecordId) {
-  OpenDatabase db(AddressDatabase(uri), SYNC_MODE_READ | SYNC_MODE_WRITE);
+  const std::string name = AddressDatabase(uri);
+  OpenDatabase db(name, SYNC_MODE_READ | SYNC_MODE_WRITE);
   SyncRecordInfo info{};
   std::vector<uint8_t> bytes = Bytes(data, length);
   if (!db.Write(info, bytes)) return kStatusBadItem;
   if (newRecordId != nullptr) *newRecordId = static_cast<int32_t>(info.recordId);
+  ++changes_[name].added;
   return kStatusOk;
 }
 
 int32_t HandheldHost::ReplaceItem(const char* uri, const void* data, int32_t length) {
-  OpenDatabase db(AddressDatabase(uri), SYNC_MODE_READ | SYNC_MODE_WRITE);
+  const std::string name = AddressDatabase(uri);
+  OpenDatabase db(name, SYNC_MODE_READ | SYNC_MODE_WRITE);
   uint32_t recordId = 0;
   SyncRecordInfo info{};
   std::vector<uint8_t> old;
   // Only an existing record is replaced; its attributes and category stay.
   if (!AddressRecordId(uri, recordId) || recordId == 0 || !db.ReadById(recordId, info, old)) return kStatusBadItem;
   std::vector<uint8_t> bytes = Bytes(data, length);
-  return db.Write(info, bytes) ? kStatusOk : kStatusBadItem;
+  if (!db.Write(info, bytes)) return kStatusBadItem;
+  ++changes_[name].replaced;
+  return kStatusOk;
 }
 
 int32_t HandheldHost::DeleteItem(const char* uri, int32_t) {
-  OpenDatabase db(AddressDatabase(uri), SYNC_MODE_READ | SYNC_MODE_WRITE);
+  const std::string name = AddressDatabase(uri);
+  OpenDatabase db(name, SYNC_MODE_READ | SYNC_MODE_WRITE);
   uint32_t recordId = 0;
   if (!db.ok() || !AddressRecordId(uri, recordId)) return kStatusBadItem;
   SyncRecordInfo info{};
   info.dbHandle = db.handle();
   info.recordId = recordId;
-  return SyncDeleteRecord(&info) == SYNC_ERR_NONE ? kStatusOk : kStatusBadItem;
+  if (SyncDeleteRecord(&info) != SYNC_ERR_NONE) return kStatusBadItem;
+  ++changes_[name].deleted;
+  return kStatusOk;
 }

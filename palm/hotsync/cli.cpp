@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "palm/handheld/four_cc.h"
+
 namespace palm {
 
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& missing) {
@@ -21,6 +23,21 @@ bool TakeOption(std::vector<std::string>& args, const std::string& name, std::st
   return false;
 }
 
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+  return std::erase(args, name) > 0;
+}
+
+bool TakeFourCCOption(std::vector<std::string>& args, const std::string& name, uint32_t& code, bool& bad) {
+  std::string text;
+  bool missing = false;
+  if (!TakeOption(args, name, text, missing)) {
+    bad = bad || missing;
+    return false;
+  }
+  bad = bad || !ParseFourCC(text, code);
+  return true;
+}
+
 bool Confirm(const Cli& cli, const std::string& question) {
   if (cli.assumeYes || !isatty(STDIN_FILENO)) return true;
   std::cout << question << " [y/N] " << std::flush;
@@ -32,6 +49,11 @@ bool Confirm(const Cli& cli, const std::string& question) {
 int UsageError(const std::string& verb, const std::string& problem) {
   std::cerr << "palm " << verb << ": " << problem << "\n(see `palm help " << verb << "`)\n";
   return kExitUsage;
+}
+
+int Failure(const std::string& verb, const std::string& problem) {
+  std::cerr << "palm " << verb << ": " << problem << "\n";
+  return kExitFailed;
 }
 
 }  // namespace palm

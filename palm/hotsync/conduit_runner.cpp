@@ -90,7 +90,7 @@ bool RunConduit(const std::string& desktop, const std::string& user, const Condu
   const int32_t result = open(Progress, &properties);
   progressLog = nullptr;
   if (result != 0) {
-    error = "OpenConduit returned " + std::to_string(result);
+    error = "OpenConduit returned " + std::to_string(result) + " (the conduit's lines above say why)";
     return false;
   }
   return true;

@@ -5,11 +5,13 @@
 
 #include "palm/handheld/four_cc.h"
 #include "palm/handheld/palm_time.h"
+#include "palm/hotsync/memo_text.h"
 
 namespace palm {
 namespace {
 
-void HexDump(const std::string& bytes, std::ostream& out) {
+void HexDump(const std::string& bytes, DumpView view, std::ostream& out) {
+  if (view == DumpView::Outline) return;
   for (size_t line = 0; line < bytes.size(); line += 16) {
     char text[24];
     std::snprintf(text, sizeof text, "%04zx ", line);
@@ -39,6 +41,25 @@ std::string AttributeNames(uint8_t attributes) {
   return names.empty() ? "-" : names;
 }
 
+// A memo's lines, indented, after a line that says it is text; anything
+// else in hex.
+void RecordContents(const std::string& data, DumpView view, std::ostream& out) {
+  std::string text;
+  if (view != DumpView::Text || !MemoText(data, text)) {
+    out << "\n";
+    HexDump(data, view, out);
+    return;
+  }
+  out << "  text\n";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out << "    " << text.substr(start, end - start) << "\n";
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string FormatPalmTime(uint32_t seconds) {
@@ -52,7 +73,7 @@ std::string FormatPalmTime(uint32_t seconds) {
   return text;
 }
 
-void DumpDatabase(const PalmDatabase& db, std::ostream& out) {
+void DumpDatabase(const PalmDatabase& db, DumpView view, std::ostream& out) {
   char attributes[8];
   std::snprintf(attributes, sizeof attributes, "0x%04x", db.attributes);
   out << "name        " << db.name << "\n"
@@ -67,16 +88,16 @@ void DumpDatabase(const PalmDatabase& db, std::ostream& out) {
       << "mod number  " << db.modNumber << "\n"
       << "ID seed     " << db.uniqueIdSeed << "\n"
       << "app-info    " << db.appInfo.size() << " bytes\n";
-  HexDump(db.appInfo, out);
+  HexDump(db.appInfo, view, out);
   out << "sort-info   " << db.sortInfo.size() << " bytes\n";
-  HexDump(db.sortInfo, out);
+  HexDump(db.sortInfo, view, out);
   if (db.IsResource()) {
     out << db.resources.size() << " resources\n";
     for (size_t i = 0; i < db.resources.size(); ++i) {
       const PalmResource& r = db.resources[i];
       out << "resource " << i << "  type " << FormatFourCC(r.type) << "  id " << r.id << "  " << r.data.size()
           << " bytes\n";
-      HexDump(r.data, out);
+      HexDump(r.data, view == DumpView::Outline ? view : DumpView::Hex, out);
     }
     return;
   }
@@ -86,8 +107,8 @@ void DumpDatabase(const PalmDatabase& db, std::ostream& out) {
     char id[16];
     std::snprintf(id, sizeof id, "0x%06x", r.uniqueId);
     out << "record " << i << "  id " << id << " (" << r.uniqueId << ")  attributes " << AttributeNames(r.attributes)
-        << "  category " << int{r.category} << "  " << r.data.size() << " bytes\n";
-    HexDump(r.data, out);
+        << "  category " << int{r.category} << "  " << r.data.size() << " bytes";
+    RecordContents(r.data, view, out);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "palm/hotsync/hotsync_run.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "palm/desktop/conduit_registry.h"
 #include "palm/desktop/desktop_folder.h"
 #include "palm/handheld/handheld.h"
@@ -22,7 +25,8 @@ void InstallQueued(const std::string& desktop, const std::string& user, std::ost
     std::string name;
     std::string error;
     if (handheld.Install(path, name, error) != HandheldError::None) {
-      log << "  " << file << ": not installed: " << error << "\n";
+      outcome.failures.push_back(file + ": not installed: " + error + " (it stays queued in " + queue + ")");
+      log << "  " << outcome.failures.back() << "\n";
       ++outcome.installFailures;
       continue;
     }
@@ -32,11 +36,17 @@ void InstallQueued(const std::string& desktop, const std::string& user, std::ost
   }
 }
 
+// "1.2 s" since `start`.
+std::string Seconds(std::chrono::steady_clock::time_point start) {
+  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", taken.count());
+  return text;
+}
+
 }  // namespace
 
-bool RunHotSync(const std::string& desktop, const std::string& user, std::ostream& log, HotSyncOutcome& outcome,
-                std::string& error) {
-  outcome = HotSyncOutcome{};
+bool CheckHotSyncUser(const std::string& desktop, const std::string& user, std::string& error) {
   if (!IsDesktop(desktop)) {
     error = "no Palm Desktop folder at " + desktop + " (create one with `palm init`)";
     return false;
@@ -50,6 +60,15 @@ bool RunHotSync(const std::string& desktop, const std::string& user, std::ostrea
     error = "the handheld folder " + handheld + " of user \"" + user + "\" is missing";
     return false;
   }
+  return true;
+}
+
+bool RunHotSync(const std::string& desktop, const std::string& user, std::ostream& log, HotSyncOutcome& outcome,
+                std::string& error) {
+  outcome = HotSyncOutcome{};
+  const auto start = std::chrono::steady_clock::now();
+  if (!CheckHotSyncUser(desktop, user, error)) return false;
+  const std::string handheld = HandheldFolder(desktop, user);
   std::vector<ConduitEntry> conduits;
   if (!ReadConduits(desktop, conduits, error)) return false;
   if (SyncAttachHandheld(handheld.c_str()) != SYNC_ERR_NONE) {
@@ -65,17 +84,21 @@ bool RunHotSync(const std::string& desktop, const std::string& user, std::ostrea
     log << "  " << conduit.creator << " " << conduit.library << " (priority " << conduit.priority << ")\n";
     std::string failure;
     ++outcome.conduitsRun;
+    const auto conduitStart = std::chrono::steady_clock::now();
     if (RunConduit(desktop, user, conduit, log, failure)) {
-      log << "    OK\n";
+      log << "    OK (" << Seconds(conduitStart) << ")\n";
     } else {
-      log << "    FAILED: " << failure << "\n";
+      outcome.failures.push_back(conduit.creator + " " + conduit.library + " FAILED: " + failure);
+      log << "    FAILED: " << failure << " (" << Seconds(conduitStart) << ")\n";
       ++outcome.conduitFailures;
     }
   }
   SyncDetachHandheld();
-  log << "HotSync " << (outcome.ok() ? "completed" : "completed with errors") << ": " << outcome.installed
-      << " installed, " << outcome.installFailures << " not installed, " << outcome.conduitsRun
-      << " conduits run, " << outcome.conduitFailures << " failed\n";
+  outcome.summary = std::string("HotSync ") + (outcome.ok() ? "completed" : "completed with errors") + ": " +
+                    std::to_string(outcome.installed) + " installed, " + std::to_string(outcome.installFailures) +
+                    " not installed, " + std::to_string(outcome.conduitsRun) + " conduits run, " +
+                    std::to_string(outcome.conduitFailures) + " failed, in " + Seconds(start);
+  log << outcome.summary << "\n";
   return true;
 }
 

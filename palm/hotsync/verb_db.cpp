@@ -1,4 +1,7 @@
-// `palm db`: list, dump, import, export and remove a user's handheld databases.
+// `palm db`: list, dump, import, export and remove a user's handheld
+// databases; the record edits are in db_edit.cpp.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "palm/desktop/desktop_folder.h"
@@ -7,33 +10,20 @@
 #include "palm/handheld/pdb_file.h"
 #include "palm/hotsync/cli.h"
 #include "palm/hotsync/db_dump.h"
+#include "palm/hotsync/db_edit.h"
 #include "platform/files.h"
 
 namespace palm {
 namespace {
 
-int Fail(const std::string& error) {
-  std::cerr << "palm db: " << error << "\n";
-  return kExitFailed;
-}
-
-// A filter given as --creator/--type: four characters, or absent (any).
-bool TakeCode(std::vector<std::string>& args, const std::string& option, uint32_t& code, bool& bad) {
-  std::string text;
-  bool missing = false;
-  if (!TakeOption(args, option, text, missing)) {
-    bad = bad || missing;
-    return false;
-  }
-  bad = bad || !ParseFourCC(text, code);
-  return true;
-}
+int Fail(const std::string& error) { return Failure("db", error); }
 
 int List(Cli& cli, Handheld& handheld) {
   uint32_t creator = 0, type = 0;
   bool bad = false;
-  const bool byCreator = TakeCode(cli.args, "--creator", creator, bad);
-  const bool byType = TakeCode(cli.args, "--type", type, bad);
+  // A filter given as --creator/--type: four characters, or absent (any).
+  const bool byCreator = TakeFourCCOption(cli.args, "--creator", creator, bad);
+  const bool byType = TakeFourCCOption(cli.args, "--type", type, bad);
   if (bad || cli.args.size() != 2) return UsageError("db", "list takes USER [--creator CCCC] [--type TTTT]");
   for (const DatabaseEntry& entry : handheld.List()) {
     if (!entry.damage.empty()) {
@@ -50,11 +40,12 @@ int List(Cli& cli, Handheld& handheld) {
 }
 
 int Dump(Cli& cli, Handheld& handheld) {
-  if (cli.args.size() != 3) return UsageError("db", "dump takes USER NAME");
+  const bool hex = TakeFlag(cli.args, "--hex") || cli.verbose;
+  if (cli.args.size() != 3) return UsageError("db", "dump takes USER NAME [--hex]");
   PalmDatabase db;
   std::string error;
   if (handheld.Load(cli.args[2], db, error) != HandheldError::None) return Fail(error);
-  DumpDatabase(db, std::cout);
+  DumpDatabase(db, cli.quiet ? DumpView::Outline : hex ? DumpView::Hex : DumpView::Text, std::cout);
   return kExitOk;
 }
 
@@ -66,7 +57,7 @@ int Import(Cli& cli, Handheld& handheld) {
     std::string bytes, error;
     PalmDatabase db;
     if (!platform::ReadWholeFile(file, bytes)) {
-      result = Fail(file + ": cannot be read");
+      result = Fail(file + ": cannot be read: " + std::strerror(errno));
       continue;
     }
     if (!ParseDatabase(bytes, db, error)) {
@@ -95,7 +86,9 @@ int Export(Cli& cli, Handheld& handheld) {
   std::string error, bytes;
   if (handheld.Load(cli.args[2], db, error) != HandheldError::None) return Fail(error);
   if (!SerializeDatabase(db, bytes, error)) return Fail(error);
-  if (!platform::WriteFileAtomically(cli.args[3], bytes)) return Fail(cli.args[3] + ": cannot be written");
+  if (!platform::WriteFileAtomically(cli.args[3], bytes)) {
+    return Fail(cli.args[3] + ": cannot be written: " + std::strerror(errno));
+  }
   std::cout << "exported \"" << db.name << "\" to " << cli.args[3] << "\n";
   return kExitOk;
 }
@@ -127,6 +120,10 @@ int VerbDb(Cli& cli) {
   if (action == "import") return Import(cli, handheld);
   if (action == "export") return Export(cli, handheld);
   if (action == "remove") return Remove(cli, handheld);
+  if (action == "new") return DbNew(cli, handheld);
+  if (action == "add") return DbAdd(cli, handheld);
+  if (action == "set") return DbSet(cli, handheld);
+  if (action == "delete") return DbDelete(cli, handheld);
   return UsageError("db", "unknown action \"" + action + "\"");
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/ui/display_host.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/line_display.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/operator_host.h"
 #include "platform/ui/state.h"
@@ -33,7 +34,11 @@ DisplayKind AutomaticDisplay() {
   const char* wanted = std::getenv("CORVANE_DISPLAY");
   if (wanted && std::strcmp(wanted, "headless") == 0) return DisplayKind::Headless;
   if (wanted && std::strcmp(wanted, "terminal") == 0) return DisplayKind::Terminal;
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? DisplayKind::Terminal : DisplayKind::Headless;
+  if (wanted && std::strcmp(wanted, "lines") == 0) return DisplayKind::Lines;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::Headless;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0 ? DisplayKind::Lines
+                                                                            : DisplayKind::Terminal;
 }
 
 }  // namespace
@@ -63,7 +68,8 @@ void EnsureDisplay() {
   if (!choice.chosen) choice.kind = AutomaticDisplay();
   // A terminal that cannot be used falls back to headless.
   if (choice.kind == DisplayKind::Terminal && !StartTerminal()) choice.kind = DisplayKind::Headless;
-  if (choice.kind == DisplayKind::Headless) {
+  if (choice.kind == DisplayKind::Lines && !StartLineDisplay()) choice.kind = DisplayKind::Headless;
+  if (choice.kind != DisplayKind::Terminal) {
     const char* script = std::getenv("CORVANE_OPERATOR");
     if (script && *script) StartOperatorScript(script);
   }

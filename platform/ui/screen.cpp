@@ -1,6 +1,12 @@
 #include "platform/ui/screen.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/code_page.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/placement.h"
 
 namespace platform::ui {
 namespace {
@@ -16,6 +22,43 @@ void AppendUtf8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   }
+}
+
+// Line drawing and marks for a terminal without them.
+char AsciiFallback(char32_t ch) {
+  switch (ch) {
+    case U'─': return '-';
+    case U'│': return '|';
+    case U'┌': case U'┐': case U'└': case U'┘': return '+';
+    case U'▲': return '^';
+    case U'▼': return 'v';
+    case U'█': return '#';
+    case U'░': return '.';
+    case U'▀': return ' ';
+    default: return '?';
+  }
+}
+
+void AppendCharacter(std::string& out, char32_t ch, TerminalCharset charset) {
+  if (ch < 0x80 || charset == TerminalCharset::Utf8) {
+    AppendUtf8(out, ch);
+    return;
+  }
+  const char byte = charset == TerminalCharset::CodePage ? platform::CodePageByte(ch) : '?';
+  out += byte != '?' ? byte : AsciiFallback(ch);
+}
+
+TerminalCharset CharsetOfLocale(std::string locale) {
+  for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::erase(locale, '-');
+  std::erase(locale, '_');
+  const size_t dot = locale.find('.');
+  if (dot == std::string::npos) return TerminalCharset::Utf8;
+  const std::string codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+  if (codeset == "utf8") return TerminalCharset::Utf8;
+  if (codeset == "iso88591" || codeset == "iso885915" || codeset == "cp1252" || codeset == "latin1")
+    return TerminalCharset::CodePage;
+  return TerminalCharset::Ascii;
 }
 
 void AppendColour(std::string& out, int layer, std::uint32_t colour) {
@@ -49,7 +92,8 @@ void Screen::Write(int x, int y, std::string_view text, int width, bool inverse)
   int count = std::min(static_cast<int>(text.size()), std::max(0, width));
   for (int i = 0; i < count; ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    char32_t ch = byte == '\t' ? U' ' : (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) ? U'?' : char32_t{byte};
+    const char32_t mapped = platform::CodePageCharacter(byte);
+    char32_t ch = byte == '\t' ? U' ' : (byte < 0x20 || byte == 0x7F || mapped == 0xFFFD) ? U'?' : mapped;
     Cell cell;
     cell.ch = ch;
     cell.inverse = inverse;
@@ -73,15 +117,37 @@ std::string Screen::Text() const {
   return text;
 }
 
+void DrawVisibleDialogs(Screen& screen, const std::vector<DialogInfo>& dialogs) {
+  const detail::ScreenSize size{screen.columns() * detail::kCellWidth, screen.rows() * detail::kCellHeight};
+  for (const DialogInfo& dialog : dialogs) {
+    if (!dialog.visible) continue;
+    DialogInfo shown = dialog;
+    shown.rect = detail::IntoView(dialog.rect, size);
+    DrawDialog(screen, shown);
+  }
+}
+
 Screen RenderScreen(int columns, int rows) {
   Screen screen(columns, rows);
-  for (const DialogInfo& dialog : ListDialogs()) {
-    if (dialog.visible) DrawDialog(screen, dialog);
-  }
+  DrawVisibleDialogs(screen, ListDialogs());
   return screen;
 }
 
-std::string ToAnsi(const Screen& screen) {
+TerminalStyle TerminalStyleFromEnvironment() {
+  TerminalStyle style;
+  const char* noColour = std::getenv("NO_COLOR");
+  style.colour = noColour == nullptr || *noColour == '\0';
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* locale = std::getenv(name);
+    if (locale != nullptr && *locale != '\0') {
+      style.charset = CharsetOfLocale(locale);
+      break;
+    }
+  }
+  return style;
+}
+
+std::string ToAnsi(const Screen& screen, const TerminalStyle& style) {
   std::string out = "\x1b[0m";
   for (int y = 0; y < screen.rows(); ++y) {
     out += "\x1b[" + std::to_string(y + 1) + ";1H";
@@ -89,10 +155,11 @@ std::string ToAnsi(const Screen& screen) {
     bool first = true;
     for (int x = 0; x < screen.columns(); ++x) {
       const Cell& cell = screen.At(x, y);
-      if (first || cell.fg != previous.fg) AppendColour(out, 38, cell.fg);
-      if (first || cell.bg != previous.bg) AppendColour(out, 48, cell.bg);
+      if (style.colour && (first || cell.fg != previous.fg)) AppendColour(out, 38, cell.fg);
+      if (style.colour && (first || cell.bg != previous.bg)) AppendColour(out, 48, cell.bg);
       if (first || cell.inverse != previous.inverse) out += cell.inverse ? "\x1b[7m" : "\x1b[27m";
-      AppendUtf8(out, cell.ch);
+      // Without colours an image's half blocks would only be noise.
+      AppendCharacter(out, !style.colour && cell.ch == U'▀' ? U' ' : cell.ch, style.charset);
       previous = cell;
       first = false;
     }

@@ -11,10 +11,13 @@ namespace platform::ui {
 
 // headless: nothing drawn, state observable, an operator acts on dialogs.
 // terminal: dialogs drawn in the terminal and driven from the keyboard.
-enum class DisplayKind { Headless, Terminal };
+// lines: as headless, and what the dialogs show is written as plain lines;
+// each line read from stdin is an operator step.
+enum class DisplayKind { Headless, Terminal, Lines };
 
-// Chosen at the first window: CORVANE_DISPLAY=headless|terminal, otherwise
-// terminal when stdin and stdout are terminals, else headless. SelectDisplay
+// Chosen at the first window: CORVANE_DISPLAY=headless|terminal|lines,
+// otherwise, when stdin and stdout are terminals, terminal if it can draw
+// (TERM set and not "dumb") and lines if not, else headless. SelectDisplay
 // decides before that; false once a display is running.
 bool SelectDisplay(DisplayKind kind);
 DisplayKind CurrentDisplay();

@@ -25,6 +25,7 @@
 #include "platform/ui/key_decoder.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/output_capture.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/state.h"
 
@@ -46,6 +47,8 @@ std::atomic<int> g_exiting{0};
 std::atomic<int> g_drawing{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 std::uint64_t g_hiddenAt = 0;       // change that hid the last dialog
+ScreenSize g_laidOutFor;            // the screen size of the last picture (display thread only)
+TerminalStyle g_style;              // set before the display thread starts
 int g_terminal = -1;  // the terminal itself, whatever stdout is meanwhile
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
@@ -148,11 +151,33 @@ std::uint64_t CurrentGeneration() {
   return sys.generation;
 }
 
+// After a resize, a dialog that was centred on the old screen is centred on
+// the new one; true when one moved.
+bool Recentre(const std::vector<DialogInfo>& dialogs, ScreenSize size) {
+  const ScreenSize before = g_laidOutFor;
+  g_laidOutFor = size;
+  if (before.width == 0 || (before.width == size.width && before.height == size.height)) return false;
+  bool moved = false;
+  for (const DialogInfo& dialog : dialogs) {
+    if (!dialog.visible || !IsCentred(dialog.rect, before)) continue;
+    const Rect centred = Centred(dialog.rect, size);
+    moved = SetWindowPos(dialog.handle, kNoWindow, centred.left, centred.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER) || moved;
+  }
+  return moved;
+}
+
 // Takes the screen while dialogs are shown and draws them. A picture taken
 // before the last dialog went away is stale and must not take the screen back.
 void Refresh() {
+  const ScreenSize size = TerminalScreenSize();
   std::uint64_t generation = CurrentGeneration();
   std::vector<DialogInfo> dialogs = ListDialogs();
+  // Moving windows takes the window system's lock, so it happens before the
+  // screen's (which the window system takes while holding its own).
+  if (Recentre(dialogs, size)) {
+    generation = CurrentGeneration();
+    dialogs = ListDialogs();
+  }
   bool shown = std::any_of(dialogs.begin(), dialogs.end(), [](const DialogInfo& d) { return d.visible; });
   std::lock_guard lock(ScreenMutex());
   g_drawing = 1;
@@ -161,13 +186,10 @@ void Refresh() {
     return;
   }
   if (!g_active) Enter();
-  ScreenSize size = TerminalScreenSize();
   Screen screen(size.width / kCellWidth, size.height / kCellHeight);
   DrawOutput(screen);
-  for (const DialogInfo& dialog : dialogs) {
-    if (dialog.visible) DrawDialog(screen, dialog);
-  }
-  std::string frame = ToAnsi(screen);
+  DrawVisibleDialogs(screen, dialogs);
+  std::string frame = ToAnsi(screen, g_style);
   WriteAll(frame.data(), frame.size());
   g_drawing = 0;
 }
@@ -234,6 +256,7 @@ bool StartTerminal() {
   if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   g_wakeRead = wake[0];
   g_wakeWrite = wake[1];
+  g_style = TerminalStyleFromEnvironment();
   platform::ThreadHandle thread = platform::ThreadStart(Loop, nullptr);
   if (!thread) return false;
   platform::ThreadClose(thread);  // runs for the life of the process

@@ -182,7 +182,7 @@ TEST_F(HotSyncData, RoundTripWithTheReferenceServer) {
   ASSERT_EQ(Palm("hotsync alice"), 0) << output_;
 
   // The handheld has the server's record and the downloaded application.
-  ASSERT_EQ(Palm("db dump alice Notes"), 0) << output_;
+  ASSERT_EQ(Palm("db dump alice Notes --hex"), 0) << output_;
   EXPECT_NE(output_.find("|from the server|"), std::string::npos) << output_;
   ASSERT_EQ(Palm("db dump alice CatalogApp"), 0) << output_;
   EXPECT_NE(output_.find("catalog payload"), std::string::npos) << output_;

@@ -2,42 +2,17 @@
 // conduit library that records its calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "palm/handheld/handheld.h"
 #include "palm/handheld/pdb_file.h"
+#include "palm_command.h"
 #include "platform/files.h"
 #include "test_support.h"
 
 namespace {
 
 using palm_test::Quote;
-
-class PalmCommand : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(Palm("init"), 0) << output;
-    ASSERT_EQ(Palm("user add 'Ann Lee'"), 0) << output;
-  }
-
-  int Palm(const std::string& arguments) {
-    return palm_test::Run(std::string(PALM_PROGRAM) + " --desktop " + Quote(desktop.path()) + " " + arguments,
-                          output);
-  }
-  std::string User() const { return desktop.path() + "Ann Lee/"; }
-  void Register(const std::string& creator, const std::string& library, int priority) {
-    ASSERT_EQ(Palm("conduit add " + creator + " " + Quote(library) + " --folder Dir" + creator + " --file " +
-                   creator + ".dat --priority " + std::to_string(priority)),
-              0)
-        << output;
-  }
-  void Queue(const palm::PalmDatabase& db, const std::string& file) {
-    std::string bytes, error;
-    ASSERT_TRUE(palm::SerializeDatabase(db, bytes, error));
-    palm_test::WriteFile(User() + "Install/" + file, bytes);
-  }
-
-  palm_test::TempFolder desktop;
-  std::string output;
-};
 
 TEST_F(PalmCommand, HotSyncInstallsQueuedFilesAndRunsConduitsInPriorityOrder) {
   Register("CVtB", PALM_TEST_CONDUIT, 5);
@@ -130,6 +105,23 @@ TEST_F(PalmCommand, HelpDocumentsEveryVerb) {
     EXPECT_EQ(Palm(std::string("help ") + verb), 0) << verb;
     EXPECT_NE(output.find(std::string("usage: palm ") + verb), std::string::npos) << output;
   }
+}
+
+
+TEST_F(PalmCommand, QuietHotSyncSaysOnlyTheOutcomeAndLogsEverything) {
+  Register("CVtA", PALM_TEST_CONDUIT, 1);
+  Register("CVtB", desktop.path() + "Missing.dll", 2);
+  ASSERT_EQ(PalmApart("-q hotsync 'Ann Lee'"), 1) << output << errors;
+  EXPECT_EQ(output.find("HotSync completed with errors: 0 installed, 0 not installed, 2 conduits run, 1 failed, in "),
+            0u)
+      << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+  EXPECT_NE(errors.find("palm hotsync: CVtB " + desktop.path() + "Missing.dll FAILED: conduit library not found"),
+            std::string::npos)
+      << errors;
+  const std::string log = palm_test::ReadFile(User() + "HotSync.log");
+  EXPECT_NE(log.find("  test conduit working in " + User() + "DirCVtA/\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  HotSync completed with errors"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ TEST_F(InstallLibraries, InstallAideReportsPathUsersAndQueuesFiles) {
   EXPECT_EQ(installFile("Nobody", (source.path() + "CVReader.prc").c_str()), -1);
   EXPECT_EQ(installFile("Bob", (source.path() + "Missing.prc").c_str()), -2);
 
+  // Names reach the installer in the system's code page and come back so;
+  // a name the code page cannot hold is handed out as stored.
+  std::string error;
+  ASSERT_TRUE(palm::AddUser(desktop.path(), "J\u00fcrgen \u20ac", error)) << error;
+  ASSERT_TRUE(palm::AddUser(desktop.path(), "\u674e\u534e", error)) << error;
+  size = sizeof name;
+  ASSERT_EQ(getUser(2, name, &size), 0);
+  EXPECT_STREQ(name, "J\xfcrgen \x80");
+  EXPECT_EQ(installFile(name, (source.path() + "CVReader.prc").c_str()), 0);
+  EXPECT_EQ(palm_test::ReadFile(desktop.path() + "J\u00fcrgen \u20ac/Install/CVReader.prc"), "payload");
+  size = sizeof name;
+  ASSERT_EQ(getUser(3, name, &size), 0);
+  EXPECT_STREQ(name, "\u674e\u534e");
+  EXPECT_EQ(installFile(name, (source.path() + "CVReader.prc").c_str()), 0);
+  EXPECT_EQ(palm_test::ReadFile(desktop.path() + "\u674e\u534e/Install/CVReader.prc"), "payload");
+
   setenv("PALM_DESKTOP", (desktop.path() + "elsewhere").c_str(), 1);
   EXPECT_EQ(getUserCount(), -1) << "no Palm Desktop folder";
   EXPECT_EQ(getPath(2, path, &size), 0);

@@ -2,7 +2,11 @@
 // calls.log in the user's folder (so the order of conduits shows), reports
 // progress, adds a record to the database "TestConduitLog" through the Sync
 // Manager, and returns the number found in the file "result" in its own
-// folder (0 when there is none).
+// folder (0 when there is none). While a file "hold" is in its folder it
+// waits (up to a minute), after writing "holding", so that a test can look
+// at a HotSync in progress.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +51,14 @@ int32_t RecordOnHandheld(const std::string& text) {
   return result;
 }
 
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void WhileHeld(const std::string& folder) {
+  if (!Exists(folder + "hold")) return;
+  if (FILE* marker = std::fopen((folder + "holding").c_str(), "wb")) std::fclose(marker);
+  for (int i = 0; i < 6000 && Exists(folder + "hold"); ++i) usleep(10000);
+}
+
 }  // namespace
 
 extern "C" int32_t OpenConduit(ConduitProgressCallback progress, ConduitSyncProperties* properties) {
@@ -62,6 +74,7 @@ extern "C" int32_t OpenConduit(ConduitProgressCallback progress, ConduitSyncProp
     std::fclose(log);
   }
   progress(("test conduit working in " + folder).c_str());
+  WhileHeld(folder);
   if (RecordOnHandheld(folder) != SYNC_ERR_NONE) return 2;
   const std::string result = ReadText(folder + "result");
   return result.empty() ? 0 : std::atoi(result.c_str());

@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
   std::thread writer([&over] {
     Window dialog = kNoWindow;
     while (dialog == kNoWindow && !over) dialog = WaitForDialog(uitest::kActionDialog, std::chrono::milliseconds(100));
+    // Centred on the screen, as the installer places its dialog.
+    Rect rect;
+    if (GetWindowRect(dialog, &rect)) {
+      SetWindowPos(dialog, kNoWindow, (GetSystemMetrics(SM_CXMAXIMIZED) + rect.left - rect.right) / 2,
+                   (GetSystemMetrics(SM_CYMAXIMIZED) + rect.top - rect.bottom) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
+    }
     for (int i = 0; IsWindow(dialog) && i < 6000; ++i) {
       if (IsDlgButtonChecked(dialog, 405)) {
         std::printf("probe: during the dialog\n");
@@ -58,7 +65,9 @@ int main(int argc, char** argv) {
   char line[128];
   std::snprintf(line, sizeof line, "result=%ld action=%d kind=%d box=%d display=%s\n", static_cast<long>(result),
                 choice.action, choice.kind, answer,
-                CurrentDisplay() == DisplayKind::Terminal ? "terminal" : "headless");
+                CurrentDisplay() == DisplayKind::Terminal ? "terminal"
+                : CurrentDisplay() == DisplayKind::Lines  ? "lines"
+                                                          : "headless");
   std::printf("probe: %s", line);
   std::FILE* file = std::fopen(argv[1], "w");
   if (!file) return 1;
