@@ -5,6 +5,7 @@
 
 #include "palm/cvdesktop/handheld_host.h"
 #include "palm/cvdesktop/open_database.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ void ConvertWords(uint8_t* record) {
     word = Convert(word);
     std::memcpy(record + offset, &word, sizeof word);
   }
+}
+
+// The database name a Palm database file carries in its first 32 bytes: what
+// the handheld calls the file once installed, whatever the file was named.
+std::string DatabaseNameOf(const std::string& path) {
+  char name[33] = {};
+  const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::Read);
+  if (file == platform::kNoFile) return path.substr(path.find_last_of('/') + 1);
+  const int64_t read = platform::FileRead(file, name, 32);
+  platform::FileClose(file);
+  return read > 0 ? std::string(name) : path.substr(path.find_last_of('/') + 1);
 }
 
 uint16_t FirstWord(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
@@ -114,7 +126,6 @@ int16_t HandheldHost::GetDatabaseTimes(const char* databaseName, uint32_t* creat
 
 int32_t HandheldHost::InstallFile(const char* fullPath) {
   if (fullPath == nullptr || SyncInstallDatabaseFile(fullPath) != SYNC_ERR_NONE) return -1;
-  const std::string path = fullPath;
-  installed_.push_back(path.substr(path.find_last_of('/') + 1));
+  installed_.push_back(DatabaseNameOf(fullPath));
   return 0;
 }

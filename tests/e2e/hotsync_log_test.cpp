@@ -35,7 +35,7 @@ TEST_F(E2eHotSyncLog, SaysPerDatabaseWhatChangedOnTheHandheld) {
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "CVDesktop: MemoDB: 1 added, 0 replaced, 0 deleted on the handheld\n"))
       << run.output;
-  EXPECT_TRUE(Contains(run.output, "CVDesktop: CorvaneNews.pdb: installed\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "CVDesktop: Corvane News: installed\n")) << run.output;
   EXPECT_FALSE(Contains(run.output, "Ideas:")) << "nothing changed there\n" << run.output;
 
   // A two-way sync: a replace and a delete in MemoDB, a move into Ideas.
