@@ -46,7 +46,9 @@ void FillSession(SyncSession* session, const char* serverAddress, int16_t server
 }
 
 // A failure during set-up: shown, handed to the host, and the state returned.
+// A transfer that failed because the user cancelled it ends as cancelled.
 uint8_t FailSetup(SyncSession* session, uint8_t state) {
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   session->state = state;
   session->displayState = state;
   UpdateStatus(session);
@@ -85,6 +87,7 @@ uint8_t StartSession(SyncSession* session) {
     if (target->syncMode == 0) target->syncMode = kAlertRefreshFromServer;
   OpenStatusWindow(session);
   ClearCancelFlag();
+  HttpWatchCancel(&CancelFlag);  // so connects and transfers give way to Cancel
   if (!Connect(session)) return FailSetup(session, kStateNoConnection);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   session->displayState = kDisplaySending;
@@ -93,9 +96,10 @@ uint8_t StartSession(SyncSession* session) {
   session->outgoing = ComposeInitialPackage(session);
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
-  SendTree(session->outgoing, session);
+  const int sent = SendTree(session->outgoing, session);
   XmlFreeTree(session->outgoing);
   session->outgoing = nullptr;
+  if (sent == kStateAborted) return kStateAborted;
   if (session->bytesSent != session->connection.contentLength) return FailSetup(session, kStateNoConnection);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   return session->state;

@@ -91,7 +91,10 @@ bool BeginElement(Reader& reader, Range name, Range namespace_) {
   if (entry == nullptr) return false;
   reader.cursor.CopyOut(name.from, name.length, entry->name);
   if (namespace_.length > 0) reader.cursor.CopyOut(namespace_.from, namespace_.length, entry->namespace_);
-  XmlLinkOpenElement(entry, reader.parser);
+  if (!XmlLinkOpenElement(entry, reader.parser)) {
+    XmlFreeOpenElement(entry);
+    return false;
+  }
   if (reader.parser->deliver != nullptr) {
     reader.parser->deliver(entry->name, entry->namespace_, nullptr, 0, reader.session, true);
   }
