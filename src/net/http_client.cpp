@@ -31,6 +31,8 @@ int32_t ReadPlainBody(HttpConnection* connection, void* buffer, int32_t size) {
 }
 
 int CloseSocket(HttpConnection* connection) {
+  platform::TlsEnd(connection->tls);
+  connection->tls = nullptr;
   const int result = SockClose(connection->socket);
   // Forgotten at once, so a second close cannot hit a descriptor reused since.
   connection->socket = platform::kNoSocket;
@@ -52,12 +54,12 @@ int HttpConnect(HttpConnection* connection) {
   connection->socket = socket;
   connection->waitedMs = 0;
   connection->movedBytes = 0;
-  // Name resolution cannot be interrupted; the connect itself is bounded and
-  // gives way to Cancel.
+  // Name resolution cannot be interrupted; the connect and the handshake are
+  // bounded and give way to Cancel.
   uint32_t address = 0;
   const int started =
       platform::SocketResolve(url.host, &address) ? platform::SocketConnect(socket, address, connection->port) : -1;
-  if (started < 0 || (started > 0 && !HttpAwaitConnect(connection))) {
+  if (started < 0 || !HttpEstablish(connection, started, url)) {
     CloseSocket(connection);  // never used again
     return -1;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/sockets.h"
+#include "platform/tls.h"
 
 struct SyncSession;
 
@@ -43,6 +44,7 @@ struct HttpConnection {
   // The exchange's waiting so far and the bytes it moved, for its time budget.
   int64_t waitedMs;
   int64_t movedBytes;
+  platform::TlsStream* tls;  // owned; the secure stream of an https: URL
 };
 
 constexpr uint8_t kHttpStatusOk = 1;     // the status line said 200
@@ -53,6 +55,7 @@ struct UrlParts {
   char host[255];   // host name or dotted address
   char path[1025];  // from the first "/" after the host, query included
   int32_t port;     // 80, 443 after "https://", or the explicit port
+  bool secure;      // the URL began with "https://"
 };
 
 // Starts the sockets library: 0, or -1 when it cannot be had.
@@ -70,7 +73,9 @@ char* HttpUrlPath(const char* url);  // heap copy, or null when empty
 uint16_t HttpUrlPort(const char* url);
 
 // 0 when connected, -1 when the URL has no usable host, the host does not
-// resolve, or the connection cannot be made.
+// resolve, or the connection cannot be made. For an https: URL the
+// connection is a secure stream whose server certificate was verified for
+// the URL's host; nothing is sent before that.
 int HttpConnect(HttpConnection* connection);
 // Body bytes sent (the request header not counted).
 int32_t HttpWrite(HttpConnection* connection, const void* data, int32_t length);

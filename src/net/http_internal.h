@@ -54,9 +54,10 @@ bool HttpSkipThroughLf(HttpConnection* connection, int32_t limit);
 // up (idle peer, time budget spent, Cancel, an error), which marks the reply cut.
 int32_t HttpReceive(HttpConnection* connection, void* buffer, int32_t n);
 int32_t HttpSendAll(HttpConnection* connection, const void* data, int32_t n);
-// Waits for a connect in progress: true once connected; false when it failed,
-// took kConnectLimitMs, or the user cancelled.
-bool HttpAwaitConnect(HttpConnection* connection);
+// Completes a connect (started: 1 while still in progress) and, for a
+// secure URL, the TLS handshake with the host: true once done; false when
+// either failed, the two took kConnectLimitMs, or the user cancelled.
+bool HttpEstablish(HttpConnection* connection, int started, const UrlParts& url);
 // True once the watched Cancel flag is set.
 bool HttpCancelled();
 // Hexadecimal value of a chunk-size text; values past 32 bits are held at 2^32.
@@ -65,6 +66,9 @@ int64_t ParseHex(const char* text, const char** end = nullptr);
 // Leading decimal digits of a text; 0 without any, held at INT32_MAX.
 int32_t ParseDecimal(const char* text);
 
-int32_t SockSend(platform::Socket socket, const void* data, int32_t length);
-int32_t SockReceive(platform::Socket socket, void* buffer, int32_t length);
+// Over the connection's secure stream when it has one, else its socket.
+int32_t SockSend(HttpConnection* connection, const void* data, int32_t length);
+int32_t SockReceive(HttpConnection* connection, void* buffer, int32_t length);
+// What a send or receive that would block waits for.
+platform::SocketReady SockWaitFor(const HttpConnection& connection, platform::SocketReady what);
 int SockClose(platform::Socket socket);

@@ -26,7 +26,7 @@ PeerWait WaitForPeer(HttpConnection* connection, platform::SocketReady what, int
   int ready = -1;
   if (!HttpCancelled() && !BudgetSpent(*connection)) {
     const int64_t before = platform::ClockNowMs();
-    ready = platform::SocketWait(connection->socket, what, kReceiveRetryMs);
+    ready = platform::SocketWait(connection->socket, SockWaitFor(*connection, what), kReceiveRetryMs);
     connection->waitedMs += platform::ClockNowMs() - before;
   }
   if (ready > 0) return PeerWait::Ready;
@@ -42,14 +42,33 @@ void HttpWatchCancel(const volatile uint8_t* flag) { watchedCancel = flag; }
 
 bool HttpCancelled() { return watchedCancel != nullptr && *watchedCancel != 0; }
 
-bool HttpAwaitConnect(HttpConnection* connection) {
-  const int64_t deadline = platform::ClockNowMs() + kConnectLimitMs;
-  while (!HttpCancelled() && platform::ClockNowMs() < deadline) {
-    const int ready = platform::SocketWait(connection->socket, platform::SocketReady::Write, kReceiveRetryMs);
-    if (ready > 0) return platform::SocketConnectResult(connection->socket) == 0;
-    if (ready < 0) return false;
+namespace {
+
+// Waits until the socket is ready as asked; false on failure, at the
+// deadline, or on Cancel.
+bool WaitBefore(HttpConnection* connection, int64_t deadlineMs, platform::SocketReady what) {
+  while (!HttpCancelled() && platform::ClockNowMs() < deadlineMs) {
+    const int ready = platform::SocketWait(connection->socket, what, kReceiveRetryMs);
+    if (ready != 0) return ready > 0;
   }
   return false;
+}
+
+}  // namespace
+
+bool HttpEstablish(HttpConnection* connection, int started, const UrlParts& url) {
+  const int64_t deadlineMs = platform::ClockNowMs() + kConnectLimitMs;
+  if (started > 0 && (!WaitBefore(connection, deadlineMs, platform::SocketReady::Write) ||
+                      platform::SocketConnectResult(connection->socket) != 0))
+    return false;
+  if (!url.secure) return true;
+  connection->tls = platform::TlsStart(connection->socket, url.host);
+  if (connection->tls == nullptr) return false;
+  for (;;) {
+    const int done = platform::TlsHandshake(connection->tls);
+    if (done != 0) return done > 0;
+    if (!WaitBefore(connection, deadlineMs, platform::TlsWaitFor(connection->tls))) return false;
+  }
 }
 
 int32_t HttpReceive(HttpConnection* connection, void* buffer, int32_t n) {
@@ -58,7 +77,7 @@ int32_t HttpReceive(HttpConnection* connection, void* buffer, int32_t n) {
   int64_t lastProgressMs = platform::ClockNowMs();
   for (int pass = 0; pass < kReceivePasses && received < n; ++pass) {
     while (received < n) {
-      const int32_t got = SockReceive(connection->socket, bytes + received, n - received);
+      const int32_t got = SockReceive(connection, bytes + received, n - received);
       if (got > 0) {
         received += got;
         connection->movedBytes += got;
@@ -81,7 +100,7 @@ int32_t HttpSendAll(HttpConnection* connection, const void* data, int32_t n) {
   int32_t sent = 0;
   int64_t lastProgressMs = platform::ClockNowMs();
   while (sent < n) {
-    const int32_t put = SockSend(connection->socket, bytes + sent, n - sent);
+    const int32_t put = SockSend(connection, bytes + sent, n - sent);
     if (put > 0) {
       sent += put;
       connection->movedBytes += put;

@@ -25,9 +25,19 @@ constexpr uint16_t kDefaultPort = 80;
 constexpr uint8_t kDefaultSyncMode = 200;
 constexpr uint8_t kAlertRefreshFromServer = 205;
 
+// An address that names its scheme is used as it stands; "https://" is one.
 char* ServerUrl(const char* address) {
-  if (std::strstr(address, "http:") != nullptr) return TextDuplicate(address);
+  if (std::strstr(address, "http:") != nullptr || std::strncmp(address, "https://", 8) == 0)
+    return TextDuplicate(address);
   return TextJoin("http://", address);
+}
+
+// No port in the preferences: 80, or for an https: address the URL's port
+// (443 unless it names one).
+uint16_t ServerPort(int16_t serverPort, const char* url) {
+  if (serverPort != 0) return static_cast<uint16_t>(serverPort);
+  UrlParts parts;
+  return HttpParseUrl(url, &parts) && parts.secure ? static_cast<uint16_t>(parts.port) : kDefaultPort;
 }
 
 void FillSession(SyncSession* session, const char* serverAddress, int16_t serverPort, const char* userName,
@@ -37,7 +47,7 @@ void FillSession(SyncSession* session, const char* serverAddress, int16_t server
   session->connection.url = ServerUrl(serverAddress);
   session->syncMode = kDefaultSyncMode;
   session->targets = first;
-  session->connection.port = serverPort == 0 ? kDefaultPort : static_cast<uint16_t>(serverPort);
+  session->connection.port = ServerPort(serverPort, session->connection.url);
   session->connection.acceptLanguage = TextDuplicate("en-us");
   session->connection.contentType = TextDuplicate("application/vnd.syncml+xml");
   session->connection.accept = TextDuplicate("application/vnd.syncml+xml");

@@ -8,41 +8,13 @@
 #include <thread>
 
 #include "../platform/instant_clock.h"
+#include "cancel_press.h"
 #include "client.h"
 #include "net/http_internal.h"
 #include "raw_server.h"
 #include "silent_listener.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The user's Cancel flag, pressed from another thread after a short while.
-class CancelPress {
- public:
-  explicit CancelPress(int afterMs) {
-    HttpWatchCancel(&flag_);
-    thread_ = std::thread([this, afterMs] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-      pressed_ = Clock::now();
-      flag_ = 1;
-    });
-  }
-  ~CancelPress() {
-    if (thread_.joinable()) thread_.join();
-    HttpWatchCancel(nullptr);
-  }
-  // Real seconds from the press until now.
-  double SecondsSincePress() {
-    thread_.join();
-    return std::chrono::duration<double>(Clock::now() - pressed_).count();
-  }
-
- private:
-  volatile uint8_t flag_ = 0;
-  Clock::time_point pressed_;
-  std::thread thread_;
-};
 
 // Under the instant clock, moves stated time on by a second every few real
 // milliseconds, so budgets of minutes run out in a moment.
