@@ -1,6 +1,6 @@
 // Cancel pressed by the operator while the session waits on the network: on
-// a connect that is never answered, on a reply trickled a byte at a time, and
-// on a reply that stalls. Each HotSync ends as aborted soon after the press,
+// a connect that is never answered, on a TLS handshake that is never
+// answered, on a reply trickled a byte at a time, and on a reply that stalls. Each HotSync ends as aborted soon after the press,
 // far sooner than any of the network's limits, and changes nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@ class E2eCancel : public E2eTest {
 
   // A HotSync against the port with Cancel pressed part-way: aborted, in time,
   // with the handheld and the anchors as they were.
-  void ExpectCancelledInTime(int port) {
-    DropRegistration("alice", port, "wonderland");
+  void ExpectCancelledInTime(int port, const std::string& address = "127.0.0.1") {
+    DropRegistration("alice", port, "wonderland", address);
     const std::string targets = TargetList("alice");
     setenv("CORVANE_OPERATOR", ("wait 101; sleep " + std::to_string(kPressAfterMs) + "; press 2").c_str(), 1);
     const auto start = std::chrono::steady_clock::now();
@@ -77,6 +77,12 @@ TEST_F(E2eCancel, DuringAReplyThatStalls) {
   RawServer server({reply});
   ExpectCancelledInTime(server.Port());
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The server accepts the connection and never answers the TLS handshake.
+TEST_F(E2eCancel, DuringATlsHandshakeThatIsNeverAnswered) {
+  RawServer server({{"", /*stall=*/true, /*readRequest=*/false}});
+  ExpectCancelledInTime(server.Port(), "https://127.0.0.1");
 }
 
 }  // namespace

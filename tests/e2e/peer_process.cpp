@@ -9,7 +9,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+
+#include "loopback.h"
+#include "tests/e2e/e2e_world.h"
 
 namespace e2e {
 
@@ -84,6 +88,22 @@ bool PeerProcess::StartOnPort(const std::vector<std::string>& command, int port,
   }
   error = command[0] + " did not take connections on port " + std::to_string(port);
   Stop();
+  return false;
+}
+
+bool StartNginx(PeerProcess& peer, const std::string& configTemplate, const std::string& folder,
+                std::vector<std::pair<std::string, std::string>> fills, std::string& error) {
+  std::filesystem::create_directories(folder);
+  const int port = UnusedPort();
+  fills.emplace_back("@DIR@", folder);
+  fills.emplace_back("@PORT@", std::to_string(port));
+  std::string config = ReadFile(PeerFile(configTemplate));
+  for (const auto& [mark, value] : fills)
+    for (size_t at; (at = config.find(mark)) != std::string::npos;) config.replace(at, mark.size(), value);
+  WriteFile(folder + "/nginx.conf", config);
+  if (peer.StartOnPort({"nginx", "-p", folder, "-e", folder + "/error.log", "-c", folder + "/nginx.conf"}, port, error))
+    return true;
+  error += "\n" + ReadFile(folder + "/error.log");
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -33,5 +34,10 @@ class PeerProcess {
 
 // Where the peers' scripts and configurations are kept.
 std::string PeerFile(const std::string& name);
+
+// Runs nginx in folder from a configuration template of the peers: @DIR@ and
+// @PORT@ (a free port) are filled in here, the other marks from fills.
+bool StartNginx(PeerProcess& peer, const std::string& configTemplate, const std::string& folder,
+                std::vector<std::pair<std::string, std::string>> fills, std::string& error);
 
 }  // namespace e2e

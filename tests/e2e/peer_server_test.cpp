@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/e2e/e2e_world.h"
 #include "tests/e2e/memo_database.h"
 #include "tests/e2e/peer_process.h"
@@ -58,21 +56,11 @@ TEST_F(E2ePeerServer, HotSyncThroughPythonHttpServerWithBodiesEndingAtTheClose) 
 }
 
 TEST_F(E2ePeerServer, HotSyncThroughNginxAsReverseProxy) {
-  const std::string folder = root_ + "/nginx";
-  std::filesystem::create_directories(folder);
-  const int port = UnusedPort();
-  std::string config = ReadFile(PeerFile("nginx.conf.in"));
-  const std::pair<std::string, std::string> fills[] = {
-      {"@DIR@", folder}, {"@SERVICE_PORT@", std::to_string(service_.port())}, {"@PORT@", std::to_string(port)}};
-  for (const auto& [mark, value] : fills)
-    for (size_t at; (at = config.find(mark)) != std::string::npos;) config.replace(at, mark.size(), value);
-  WriteFile(folder + "/nginx.conf", config);
   std::string error;
-  ASSERT_TRUE(peer_.StartOnPort({"nginx", "-p", folder, "-e", folder + "/error.log", "-c", folder + "/nginx.conf"},
-                                port, error))
-      << error << "\n"
-      << ReadFile(folder + "/error.log");
-  ExpectSyncThrough(port);
+  ASSERT_TRUE(StartNginx(peer_, "nginx.conf.in", root_ + "/nginx", {{"@SERVICE_PORT@", std::to_string(service_.port())}},
+                         error))
+      << error;
+  ExpectSyncThrough(peer_.port());
 }
 
 }  // namespace
