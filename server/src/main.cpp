@@ -69,7 +69,8 @@ int Serve(const std::vector<std::string>& args) {
   cvserver::SyncService service(config);
   int port = service.Bind(listen.substr(0, colon), std::atoi(listen.c_str() + colon + 1));
   if (port <= 0) {
-    std::cerr << "corvane-server: cannot listen on " << listen << "\n";
+    std::cerr << "corvane-server: cannot listen on " << listen
+              << (config.tlsCert.empty() ? "" : " with that TLS certificate and key") << "\n";
     return 1;
   }
   service.Start();
