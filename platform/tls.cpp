@@ -6,6 +6,8 @@
 #include <openssl/x509v3.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -65,15 +67,35 @@ int64_t Unfinished(TlsStream* stream, int result) {
   }
 }
 
+// Loading the trust store is the dearest part of a connection, so the
+// context is made once and kept, and made again only when the CA file named
+// in the environment changes. A reference for the caller, or null.
+SSL_CTX* SharedContext() {
+  static std::mutex lock;
+  static SSL_CTX* kept = nullptr;
+  static std::string keptFor;
+  const char* variable = std::getenv(kTlsCaFileVariable);
+  const std::string extra = variable != nullptr ? variable : "";
+  std::lock_guard<std::mutex> guard(lock);
+  if (kept == nullptr || extra != keptFor) {
+    SSL_CTX_free(kept);
+    kept = NewContext();
+    keptFor = extra;
+  }
+  if (kept == nullptr || SSL_CTX_up_ref(kept) != 1) return nullptr;
+  return kept;
+}
+
 }  // namespace
 
 TlsStream* TlsStart(Socket socket, const char* host) {
   if (socket <= kNoSocket || host == nullptr || *host == '\0') return nullptr;
   auto* stream = new TlsStream;
-  stream->context = NewContext();
+  stream->context = SharedContext();
   if (stream->context != nullptr) stream->ssl = SSL_new(stream->context);
   // Socket handles are descriptors plus one (see sockets.cpp).
-  if (stream->ssl == nullptr || SSL_set_fd(stream->ssl, socket - 1) != 1 || !NameTheHost(stream->ssl, host)) {
+  const int fd = socket - 1;
+  if (stream->ssl == nullptr || SSL_set_fd(stream->ssl, fd) != 1 || !NameTheHost(stream->ssl, host)) {
     TlsEnd(stream);
     return nullptr;
   }
