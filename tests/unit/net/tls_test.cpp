@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "../platform/instant_clock.h"
 #include "cancel_press.h"
@@ -68,6 +69,35 @@ TEST_F(Tls, VerifiedServerAnswersGetsAndPostsByNameAndByAddress) {
     EXPECT_EQ(post.ReadBody(), "got hello");
     EXPECT_EQ(HttpClose(&post.connection), 0);
   }
+}
+
+// A server that stops part-way through its body: the idle limit ends the
+// read as over plain HTTP, and the reply is marked cut.
+TEST_F(Tls, StalledBodyEndsAtTheIdleLimitAndIsMarkedCut) {
+  httplib::SSLServer server(File("server.pem").c_str(), File("server.key").c_str());
+  std::atomic<bool> release{false};
+  server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100, "text/plain", [&](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset == 0) return sink.write("0123456789", 10);
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return false;
+    });
+  });
+  HttplibPeer peer(server);
+  // Lets the handler end before the server stops, however the test ends.
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } releaseAtEnd{release};
+  TestClient client(HttpsUrl("127.0.0.1", peer.Port(), "/"), /*get=*/true);
+  ASSERT_EQ(HttpConnect(&client.connection), 0);
+  {
+    InstantClock instant;
+    int32_t last = 1;
+    EXPECT_EQ(client.ReadBody(4096, &last), "0123456789");
+    EXPECT_EQ(last, 0);
+  }
+  EXPECT_TRUE(client.connection.replyCut);
 }
 
 TEST_F(Tls, CertificatesThatDoNotVerifyEndTheConnectBeforeAnyRequest) {
