@@ -1,5 +1,5 @@
-// A server program of someone else's making (Node.js, Python, nginx) run by a
-// test on loopback, stopped when the object goes.
+// A server program run by a test on loopback (corvane-server, or one of
+// someone else's making: Node.js, Python, nginx), stopped when the object goes.
 #pragma once
 #include <sys/types.h>
 
@@ -28,7 +28,7 @@ class PeerProcess {
   bool Launch(const std::vector<std::string>& command, std::string& error);
 
   pid_t pid_ = -1;
-  int output_ = -1;
+  int output_ = -1;  // kept open so the program never writes into a closed pipe
   int port_ = 0;
 };
 
