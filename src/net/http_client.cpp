@@ -21,7 +21,8 @@ int32_t ReadPlainBody(HttpConnection* connection, void* buffer, int32_t size) {
   if (got < wanted && !connection->replyCut) {
     if (connection->bodyUntilClose) {
       // Now the length is known: readers that count against it see it reached.
-      connection->contentLength = static_cast<int32_t>(connection->chunkPos);
+      connection->contentLength =
+          connection->chunkPos > INT32_MAX ? INT32_MAX : static_cast<int32_t>(connection->chunkPos);
       connection->bodyEnded = true;
     } else {
       connection->replyCut = true;  // the stream ended before Content-Length

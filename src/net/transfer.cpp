@@ -18,10 +18,10 @@ bool BudgetSpent(const HttpConnection& connection) {
 
 // One wait of up to a slice for the socket to be ready; bytes already there
 // are taken without waiting, so a trickling peer still comes here between
-// its bytes. Gives up on Cancel,
-// when the wait fails, the peer has been idle for the whole idle limit or the
-// exchange's budget is spent; the connection is then taken as lost, so later
-// reads and writes end at once instead of waiting again.
+// its bytes. Gives up on Cancel, when the wait fails, when the peer has been
+// idle for the whole idle limit, or when the exchange's budget is spent; the
+// connection is then taken as lost, so later reads and writes end at once
+// instead of waiting again.
 PeerWait WaitForPeer(HttpConnection* connection, platform::SocketReady what, int64_t lastProgressMs) {
   int ready = -1;
   if (!HttpCancelled() && !BudgetSpent(*connection)) {
