@@ -24,16 +24,19 @@ constexpr size_t kDownloadSize = size_t{256} << 20;
 constexpr int32_t kPiece = 4096;
 constexpr size_t kServePiece = 64 << 10;
 
+// Made once, removed at exit (a plain array, alive for the exit handler).
+char certificateFolder[] = "/tmp/corvane-bench-tls-XXXXXX";
+
 std::string Certificates() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/corvane-bench-tls-XXXXXX";
-    std::string made = mkdtemp(pattern) != nullptr ? pattern : "";
-    if (made.empty() || std::system((std::string(CORVANE_SOURCE) + "/scripts/tls-certificates " + made).c_str()) != 0)
-      std::abort();
-    setenv(platform::kTlsCaFileVariable, (made + "/ca.pem").c_str(), 1);
-    return made;
+  static const bool made = [] {
+    if (mkdtemp(certificateFolder) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(certificateFolder); });
+    const std::string folder = certificateFolder;
+    if (std::system((std::string(CORVANE_SOURCE) + "/scripts/tls-certificates " + folder).c_str()) != 0) std::abort();
+    setenv(platform::kTlsCaFileVariable, (folder + "/ca.pem").c_str(), 1);
+    return true;
   }();
-  return folder;
+  return made ? certificateFolder : "";
 }
 
 // One server of each kind for the whole run.
