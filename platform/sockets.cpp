@@ -31,7 +31,7 @@ int SocketStartup(int /*version*/) { return failStartup.load() ? -1 : 0; }
 void SocketFailStartup(bool fail) { failStartup.store(fail); }
 
 Socket SocketCreate() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   return fd < 0 ? kNoSocket : FromDescriptor(fd);
 }
 
@@ -54,11 +54,16 @@ int SocketConnect(Socket socket, uint32_t addressNetworkOrder, uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = addressNetworkOrder;
-  int result;
-  do {
-    result = ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : -1;
+  if (::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  // Interrupted, the connect goes on in the background like one in progress.
+  return errno == EINPROGRESS || errno == EINTR ? 1 : -1;
+}
+
+int SocketConnectResult(Socket socket) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(Descriptor(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return -1;
+  return error == 0 ? 0 : -1;
 }
 
 int64_t SocketSend(Socket socket, const void* data, size_t length) {

@@ -20,11 +20,15 @@ int SocketStartup(int version);
 // Tests: make every later start-up fail (or succeed again).
 void SocketFailStartup(bool fail);
 
-Socket SocketCreate();  // IPv4 stream socket over TCP; kNoSocket on failure
+Socket SocketCreate();  // IPv4 stream socket over TCP, non-blocking; kNoSocket on failure
 // The first IPv4 address of a host name or dotted address, in network order.
 bool SocketResolve(const char* host, uint32_t* addressNetworkOrder);
-// Connects to an IPv4 address (network order) and port (host order): 0 or -1.
+// Starts connecting to an IPv4 address (network order) and port (host
+// order) without waiting: 0 connected, 1 in progress (wait until the socket is
+// writable, then ask SocketConnectResult), -1 failed.
 int SocketConnect(Socket socket, uint32_t addressNetworkOrder, uint16_t port);
+// The outcome of a connect that was in progress: 0 connected, -1 failed.
+int SocketConnectResult(Socket socket);
 
 // Bytes sent or received (0 from a receive: the peer ended the stream),
 // kSocketWouldBlock, or kSocketError.

@@ -80,7 +80,6 @@ struct Connection {
   ~Connection() {
     HttpClose(&connection);
     MemFree(connection.contentType);
-    MemFree(connection.chunkData);
   }
 };
 

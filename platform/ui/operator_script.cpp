@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/clock.h"
 #include "platform/threads.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/operator_host.h"
@@ -115,6 +116,12 @@ bool RunStep(const std::vector<std::string>& words, std::chrono::milliseconds li
     int answer;
     if (arguments != 1 || !ParseAnswer(words[1], &answer)) return (*error = "bad answer", false);
     QueueMessageBoxAnswer(answer);
+    return true;
+  }
+  if (verb == "sleep") {
+    int ms;
+    if (arguments != 1 || !ParseInt(words[1], 10, &ms) || ms < 0) return (*error = "bad arguments", false);
+    platform::ClockSleep(static_cast<uint32_t>(ms));
     return true;
   }
   if (verb == "syscolor") {

@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage:\n"
     "  corvane-server --listen HOST:PORT --data DIR [--log FILE]\n"
     "                 [--max-message BYTES] [--max-body BYTES] [--stall-after BYTES]\n"
+    "                 [--tls-cert FILE --tls-key FILE]\n"
     "      serve the SyncAgent dialect over HTTP on HOST:PORT (PORT 0 picks a\n"
     "      free port); prints \"listening on HOST:PORT\" once ready. Logs go to\n"
     "      DIR/log/ (one file per session, server.log for the rest) or all to\n"
@@ -23,7 +24,8 @@ const char kUsage[] =
     "      under (default 65536), --max-body the largest request accepted\n"
     "      (default 16777216). --stall-after makes every SyncAgent reply stop\n"
     "      after BYTES body bytes with the connection held open (for trying a\n"
-    "      client's idle limit).\n";
+    "      client's idle limit). --tls-cert and --tls-key (PEM files) make it\n"
+    "      serve HTTPS instead, with download addresses in https: form.\n";
 
 bool ParseSize(const std::string& text, size_t& out) {
   char* end = nullptr;
@@ -45,13 +47,15 @@ int Serve(const std::vector<std::string>& args) {
     else if (opt == "--max-message" && hasValue && ParseSize(args[i + 1], config.maxMessageBytes)) ++i;
     else if (opt == "--max-body" && hasValue && ParseSize(args[i + 1], config.maxBodyBytes)) ++i;
     else if (opt == "--stall-after" && hasValue && ParseSize(args[i + 1], config.stallAfterBytes)) ++i;
+    else if (opt == "--tls-cert" && hasValue) config.tlsCert = args[++i];
+    else if (opt == "--tls-key" && hasValue) config.tlsKey = args[++i];
     else {
       std::cerr << "corvane-server: bad argument \"" << opt << "\"\n" << kUsage;
       return 2;
     }
   }
   size_t colon = listen.rfind(':');
-  if (config.dataDir.empty() || colon == std::string::npos) {
+  if (config.dataDir.empty() || colon == std::string::npos || config.tlsCert.empty() != config.tlsKey.empty()) {
     std::cerr << kUsage;
     return 2;
   }
@@ -65,7 +69,8 @@ int Serve(const std::vector<std::string>& args) {
   cvserver::SyncService service(config);
   int port = service.Bind(listen.substr(0, colon), std::atoi(listen.c_str() + colon + 1));
   if (port <= 0) {
-    std::cerr << "corvane-server: cannot listen on " << listen << "\n";
+    std::cerr << "corvane-server: cannot listen on " << listen
+              << (config.tlsCert.empty() ? "" : " with that TLS certificate and key") << "\n";
     return 1;
   }
   service.Start();

@@ -37,27 +37,29 @@ bool ReadMessage(const httplib::Request& req, Element& message, std::string& err
 }
 // The address the client reached this service at, for RespURI and download
 // addresses; a service listening on every interface cannot name one itself.
-std::string RequestBase(const httplib::Request& req, const std::string& fallback) {
+std::string RequestBase(const httplib::Request& req, const std::string& fallback, const std::string& scheme) {
   std::string host = req.get_header_value("LOCAL_ADDR");
   std::string port = req.get_header_value("LOCAL_PORT");
   if (host.empty() || port.empty()) return fallback;
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  return "http://" + host + ":" + port;
+  return scheme + "://" + host + ":" + port;
 }
 }  // namespace
 
 SyncService::SyncService(ServiceConfig config)
     : config_(std::move(config)),
+      http_(Secure() ? std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str())
+                     : std::make_unique<httplib::Server>()),
       sessions_(config_.maxSessions, config_.sessionIdleSeconds) {
   std::error_code ec;
   std::filesystem::create_directories(config_.dataDir + "/log", ec);
   serviceLog_ = SessionLog(config_.logFile.empty() ? config_.dataDir + "/log/server.log"
                                                    : config_.logFile,
                            "[service] ");
-  http_.set_keep_alive_max_count(1);
-  http_.set_payload_max_length(config_.maxBodyBytes);
-  http_.set_read_timeout(30, 0);
-  http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  http_->set_keep_alive_max_count(1);
+  http_->set_payload_max_length(config_.maxBodyBytes);
+  http_->set_read_timeout(30, 0);
+  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     if (res.status != 200)
       serviceLog_.Write(req.method + " " + req.path + " from " + req.remote_addr + ": " +
                         std::to_string(res.status));
@@ -68,20 +70,21 @@ SyncService::SyncService(ServiceConfig config)
 SyncService::~SyncService() { Stop(); }
 
 int SyncService::Bind(const std::string& host, int port) {
-  int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
-  if (bound > 0) baseUrl_ = "http://" + host + ":" + std::to_string(bound);
+  if (!http_->is_valid()) return -1;  // a certificate or key that cannot be used
+  int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+  if (bound > 0) baseUrl_ = Scheme() + "://" + host + ":" + std::to_string(bound);
   return bound;
 }
 
 void SyncService::Run() {
   serviceLog_.Write("serving " + config_.dataDir + " at " + baseUrl_);
-  http_.listen_after_bind();
+  http_->listen_after_bind();
 }
 
 void SyncService::Start() {
   thread_ = std::thread([this] { Run(); });
   // Stop() only reaches a server whose accept loop has begun.
-  while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SyncService::Stop() {
@@ -90,24 +93,24 @@ void SyncService::Stop() {
     stopping_ = true;
   }
   stallWake_.notify_all();
-  http_.stop();
+  http_->stop();
   if (thread_.joinable()) thread_.join();
 }
 
 void SyncService::Routes() {
   std::string authority = kAuthority;
-  http_.Post(authority + "/", [this](const httplib::Request& req, httplib::Response& res) {
+  http_->Post(authority + "/", [this](const httplib::Request& req, httplib::Response& res) {
     OpenConversation(req, res);
   });
-  http_.Post(authority + "/sync/([0-9a-f]+)",
+  http_->Post(authority + "/sync/([0-9a-f]+)",
              [this](const httplib::Request& req, httplib::Response& res) {
                ContinueConversation(req, res);
              });
-  http_.Get(authority + "/files/([A-Za-z0-9._-]+)",
+  http_->Get(authority + "/files/([A-Za-z0-9._-]+)",
             [this](const httplib::Request& req, httplib::Response& res) {
               ServeFile(req.matches[1], false, res);
             });
-  http_.Get(authority + "/chunked/([A-Za-z0-9._-]+)",
+  http_->Get(authority + "/chunked/([A-Za-z0-9._-]+)",
             [this](const httplib::Request& req, httplib::Response& res) {
               ServeFile(req.matches[1], true, res);
             });
@@ -161,7 +164,7 @@ void SyncService::OpenConversation(const httplib::Request& req, httplib::Respons
   serviceLog_.Write("session " + session->id + " for " + session->user + " from " +
                     req.remote_addr + ", log " + session->log.path());
   session->log.Write("session " + session->id + ": user " + session->user + " authenticated");
-  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
+  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_, Scheme())));
 }
 
 void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res) {
@@ -177,7 +180,7 @@ void SyncService::ContinueConversation(const httplib::Request& req, httplib::Res
     session->log.Write("malformed message refused: " + error);
     return Refuse(res, 400, "malformed message: " + error);
   }
-  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
+  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_, Scheme())));
 }
 
 void SyncService::ServeFile(const std::string& name, bool forceChunked, httplib::Response& res) {

@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,13 +24,16 @@ class SyncService {
  public:
   explicit SyncService(ServiceConfig config);
   ~SyncService();
-  // Binds host:port (port 0 picks a free one); returns the port or -1.
+  // Binds host:port (port 0 picks a free one); returns the port or -1 (also
+  // when the TLS certificate or key cannot be used).
   int Bind(const std::string& host, int port);
   void Start();  // serves on a background thread until Stop
   void Stop();
   const std::string& baseUrl() const { return baseUrl_; }
 
  private:
+  bool Secure() const { return !config_.tlsCert.empty() && !config_.tlsKey.empty(); }
+  std::string Scheme() const { return Secure() ? "https" : "http"; }
   void Run();
   void Routes();
   void OpenConversation(const httplib::Request& req, httplib::Response& res);
@@ -39,7 +43,7 @@ class SyncService {
   std::string SessionLogPath(const std::string& user, const std::string& id) const;
 
   ServiceConfig config_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> http_;  // an SSLServer when TLS is configured
   std::string baseUrl_;
   SessionLog serviceLog_;
   std::mutex mutex_;  // one message at a time: conversations share the data folder

@@ -1,58 +1,89 @@
-// Chunked response bodies: each chunk is read whole, then handed out in
-// pieces; a read never spans two chunks.
+// Chunked response bodies: a chunk's data goes straight into the reader's
+// buffer, so memory does not grow with the size a server announces; a read
+// never spans two chunks.
 #include <cstring>
 
 #include "net/http_internal.h"
 #include "text/text.h"
-#include "xml/memory.h"
 
 namespace {
 
-void DropChunk(HttpConnection* connection) {
-  MemFree(connection->chunkData);
-  connection->chunkData = nullptr;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Reads the next chunk into chunkData. Returns 0 when it was read (its length
-// in contentLength, maybe 0), or the result HttpRead gives instead: 0 when
-// nothing more can be read, -1 when the body has ended.
-int32_t NextChunk(HttpConnection* connection) {
+// The chunk-size line: hexadecimal digits, maybe blanks, then an extension
+// (";...", of any length, passed over) or the line end. The size, or -1 when
+// the line is lost or is not a size.
+int64_t ReadChunkSize(HttpConnection* connection) {
   char line[kChunkLineSize];
   MemFill(line, 0, sizeof line);
   const int32_t got = HttpReadLine(connection, line, sizeof line);
+  if (got < 0) return -1;
+  const char* end = nullptr;
+  const int64_t size = ParseHex(line, &end);
+  if (end == line) return -1;
+  while (IsBlank(*end)) ++end;
+  const bool lineEnds = std::strcmp(end, "\r\n") == 0 || std::strcmp(end, "\n") == 0;
+  if (got > 0) return *end == ';' || lineEnds ? size : -1;
+  // No line end within the buffer: only an extension may run on.
+  if (*end != ';' || !HttpSkipThroughLf(connection, INT32_MAX)) return -1;
+  return size;
+}
+
+// Passes over the trailer fields through the empty line that ends the body.
+bool SkipTrailer(HttpConnection* connection) {
+  for (int32_t total = 0; total <= kResponseHeaderLimit;) {
+    char line[kResponseLineSize];
+    MemFill(line, 0, sizeof line);
+    const int32_t got = HttpReadLine(connection, line, sizeof line);
+    if (got < 0) return false;
+    if (std::strcmp(line, "\r\n") == 0 || std::strcmp(line, "\n") == 0) return true;
+    if (got == 0 && !HttpSkipThroughLf(connection, kSkippedLineLimit)) return false;
+    total += got > 0 ? got : kResponseLineSize;
+  }
+  return false;
+}
+
+// Starts the next chunk. Returns 0 when its data follows (its size in
+// bodyLeft, and in contentLength as far as it goes), or the result HttpRead
+// gives instead: 0 when the reply was cut, -1 when the body has ended.
+int32_t NextChunk(HttpConnection* connection) {
   connection->chunkPos = 0;
   connection->contentLength = 0;
-  if (got < 0) connection->replyCut = true;  // the stream ended before the last chunk
-  if (got <= 0) return 0;
-  if (std::strncmp(line, "0\r\n", 3) == 0) {
-    DropChunk(connection);
-    HttpSkipThroughLf(connection, 2);  // the CR LF closing the body; trailers are not read
+  const int64_t size = ReadChunkSize(connection);
+  if (size < 0) {
+    connection->replyCut = true;  // lost, or a size line that is no size
+    return 0;
+  }
+  if (size == 0) {
+    connection->bodyEnded = true;
+    if (!SkipTrailer(connection)) connection->replyCut = true;
     return -1;
   }
-  const int64_t size = ParseHex(line);
-  DropChunk(connection);
-  if (size > kMaxChunkSize) return -1;  // absurd size: end the body rather than allocate it
-  // Not cleared first: only the bytes that arrive are ever handed out, and a
-  // hostile size line must not make us touch memory its data never fills.
-  connection->chunkData = static_cast<unsigned char*>(MemAlloc(static_cast<int32_t>(size)));
-  if (connection->chunkData == nullptr) return 0;
-  connection->contentLength = HttpReceive(connection, connection->chunkData, static_cast<int32_t>(size));
-  if (connection->contentLength < size) connection->replyCut = true;
-  HttpSkipThroughLf(connection, 2);  // the CR LF after the chunk's data
+  connection->bodyLeft = size;
+  connection->contentLength = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
   return 0;
 }
 
 }  // namespace
 
 int32_t HttpReadChunk(HttpConnection* connection, void* buffer, int32_t size) {
-  if (connection->contentLength < 0 || connection->chunkPos >= static_cast<uint32_t>(connection->contentLength)) {
+  if (connection->bodyLeft <= 0) {
     const int32_t ended = NextChunk(connection);
-    if (connection->chunkData == nullptr) return ended;
+    if (connection->bodyLeft <= 0) return ended;
   }
-  const int64_t left = static_cast<int64_t>(connection->contentLength) - connection->chunkPos;
-  const int32_t count = static_cast<int32_t>(left < size ? left : size);
-  if (count <= 0) return 0;
-  std::memcpy(buffer, connection->chunkData + connection->chunkPos, static_cast<size_t>(count));
-  connection->chunkPos += static_cast<uint32_t>(count);
-  return count;
+  const int32_t wanted = connection->bodyLeft < size ? static_cast<int32_t>(connection->bodyLeft) : size;
+  const int32_t got = HttpReceive(connection, buffer, wanted);
+  connection->bodyLeft -= got;
+  connection->chunkPos += static_cast<uint32_t>(got);
+  if (got < wanted) {
+    connection->replyCut = true;  // the stream ended within the chunk
+    connection->bodyLeft = 0;
+    connection->bodyEnded = true;
+  } else if (connection->bodyLeft == 0 && !HttpSkipThroughLf(connection, 2)) {
+    // The chunk's data must be followed by its line end: anything else
+    // means the size did not tell the truth.
+    connection->replyCut = true;
+    connection->bodyEnded = true;
+  }
+  return got;
 }

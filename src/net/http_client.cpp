@@ -1,7 +1,6 @@
 // The client's public calls: start-up, connect, write, read, close.
 #include "net/http_internal.h"
 #include "text/text.h"
-#include "xml/memory.h"
 
 namespace {
 
@@ -9,19 +8,32 @@ bool IsGet(const HttpConnection& connection) {
   return connection.method != nullptr && TextCompareNoCase(connection.method, "GET") == 0;
 }
 
-// A plain body is read only up to its Content-Length, so the read ends when
-// the body is in rather than when the server closes.
+// A plain body is read up to its Content-Length, so the read ends when the
+// body is in rather than when the server closes; a body without a length
+// runs to the close, which is then its end and not a cut.
 int32_t ReadPlainBody(HttpConnection* connection, void* buffer, int32_t size) {
-  const int64_t left = static_cast<int64_t>(connection->contentLength) - connection->chunkPos;
-  if (left <= 0) return 0;
-  const int32_t wanted = static_cast<int32_t>(left < size ? left : size);
+  const int64_t left = connection->bodyLeft;
+  const int32_t wanted = left < size ? static_cast<int32_t>(left) : size;
+  if (wanted <= 0) return 0;
   const int32_t got = HttpReceive(connection, buffer, wanted);
-  if (got < wanted) connection->replyCut = true;  // the stream ended before Content-Length
+  connection->bodyLeft -= got;
   connection->chunkPos += static_cast<uint32_t>(got);
+  if (got < wanted && !connection->replyCut) {
+    if (connection->bodyUntilClose) {
+      // Now the length is known: readers that count against it see it reached.
+      connection->contentLength =
+          connection->chunkPos > INT32_MAX ? INT32_MAX : static_cast<int32_t>(connection->chunkPos);
+      connection->bodyEnded = true;
+    } else {
+      connection->replyCut = true;  // the stream ended before Content-Length
+    }
+  }
   return got;
 }
 
 int CloseSocket(HttpConnection* connection) {
+  platform::TlsEnd(connection->tls);
+  connection->tls = nullptr;
   const int result = SockClose(connection->socket);
   // Forgotten at once, so a second close cannot hit a descriptor reused since.
   connection->socket = platform::kNoSocket;
@@ -37,15 +49,21 @@ int HttpConnect(HttpConnection* connection) {
   if (connection->socket != platform::kNoSocket) CloseSocket(connection);
   UrlParts url;
   if (!HttpParseUrl(connection->url, &url)) return -1;
+  if (HttpCancelled()) return -1;
   const platform::Socket socket = platform::SocketCreate();
   if (socket == platform::kNoSocket) return -1;
+  connection->socket = socket;
+  connection->waitedMs = 0;
+  connection->movedBytes = 0;
+  // Name resolution cannot be interrupted; the connect and the handshake are
+  // bounded and give way to Cancel.
   uint32_t address = 0;
-  if (!platform::SocketResolve(url.host, &address) ||
-      platform::SocketConnect(socket, address, connection->port) != 0) {
-    SockClose(socket);  // never used again
+  const int started =
+      platform::SocketResolve(url.host, &address) ? platform::SocketConnect(socket, address, connection->port) : -1;
+  if (started < 0 || !HttpEstablish(connection, started, url)) {
+    CloseSocket(connection);  // never used again
     return -1;
   }
-  connection->socket = socket;
   connection->responseHeaderPending = true;
   connection->requestHeaderPending = true;
   return 0;
@@ -75,7 +93,7 @@ int32_t HttpRead(HttpConnection* connection, void* buffer, int32_t size) {
     connection->responseHeaderPending = false;
     if (connection->contentLength == 0 && !connection->chunked) return 0;
   }
-  if (buffer == nullptr || size <= 0) return 0;
+  if (buffer == nullptr || size <= 0 || connection->bodyEnded) return 0;
   if (connection->chunked) return HttpReadChunk(connection, buffer, size);
   return ReadPlainBody(connection, buffer, size);
 }
@@ -83,8 +101,5 @@ int32_t HttpRead(HttpConnection* connection, void* buffer, int32_t size) {
 int HttpClose(HttpConnection* connection) {
   connection->responseHeaderPending = true;
   connection->requestHeaderPending = true;
-  // The chunk buffer is of no use once the exchange is over.
-  MemFree(connection->chunkData);
-  connection->chunkData = nullptr;
   return CloseSocket(connection);
 }

@@ -18,14 +18,17 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int64_t ParseHex(const char* text) {
+int64_t ParseHex(const char* text, const char** end) {
+  if (end != nullptr) *end = text;
   if (text == nullptr) return 0;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
   int64_t value = 0;
   for (int digit; (digit = HexDigit(*text)) >= 0; ++text) {
-    value = value * 16 + digit;
-    if (value >= kHexCeiling) return kHexCeiling;
+    // Past the ceiling the digits are still passed over, the value held.
+    value = value < kHexCeiling ? value * 16 + digit : kHexCeiling;
+    if (value > kHexCeiling) value = kHexCeiling;
   }
+  if (end != nullptr) *end = text;
   return value;
 }
 

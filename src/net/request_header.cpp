@@ -45,7 +45,7 @@ size_t ComposeRequestHeader(const HttpConnection& connection, const UrlParts& ur
   if (connection.acceptLanguage != nullptr) {
     header << "Accept-Language: " << connection.acceptLanguage << "\r\n";
   }
-  header << "Accept-Transfer-Encoding : chunked\r\n";
+  header << "Accept-Transfer-Encoding: chunked\r\n";
   header << "Host: " << url.host << "\r\n";
   if (post) {
     char length[20];

@@ -29,6 +29,7 @@ bool HttpParseUrl(const char* url, UrlParts* parts) {
   if (StartsWith(rest, "https://")) {
     rest += 8;
     parts->port = 443;
+    parts->secure = true;
   } else if (StartsWith(rest, "http://")) {
     rest += 7;
   }

@@ -55,6 +55,7 @@ Cycle RunCycle(SyncSession* session) {
   }
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
   if (HttpConnect(&session->connection) != 0) {
+    if (UpdateStatus(session) == kStateAborted) return Cycle::End;  // the connect gave way to Cancel
     session->state = kStateNoConnection;
     session->displayState = kStateNoConnection;
     UpdateStatus(session);
@@ -78,7 +79,9 @@ int RunExchange(SyncSession* session) {
   session->displayState = kDisplayReceivingFirst;
   if (UpdateStatus(session) == kStateAborted) return 0;
   if (ReceiveReply(session) == nullptr) {
-    if (session->state != kStateNoConnection && session->state != kStateUnknownError)
+    // A reply the user cancelled before it brought anything is no completion.
+    if (session->state != kStateNoConnection && session->state != kStateUnknownError &&
+        session->state != kStateAborted)
       session->state = kStateComplete;
     UpdateStatus(session);
     HttpClose(&session->connection);

@@ -25,9 +25,19 @@ constexpr uint16_t kDefaultPort = 80;
 constexpr uint8_t kDefaultSyncMode = 200;
 constexpr uint8_t kAlertRefreshFromServer = 205;
 
+// An address that names its scheme is used as it stands; "https://" is one.
 char* ServerUrl(const char* address) {
-  if (std::strstr(address, "http:") != nullptr) return TextDuplicate(address);
+  if (std::strstr(address, "http:") != nullptr || std::strncmp(address, "https://", 8) == 0)
+    return TextDuplicate(address);
   return TextJoin("http://", address);
+}
+
+// No port in the preferences: 80, or for an https: address the URL's port
+// (443 unless it names one).
+uint16_t ServerPort(int16_t serverPort, const char* url) {
+  if (serverPort != 0) return static_cast<uint16_t>(serverPort);
+  UrlParts parts;
+  return HttpParseUrl(url, &parts) && parts.secure ? static_cast<uint16_t>(parts.port) : kDefaultPort;
 }
 
 void FillSession(SyncSession* session, const char* serverAddress, int16_t serverPort, const char* userName,
@@ -37,7 +47,7 @@ void FillSession(SyncSession* session, const char* serverAddress, int16_t server
   session->connection.url = ServerUrl(serverAddress);
   session->syncMode = kDefaultSyncMode;
   session->targets = first;
-  session->connection.port = serverPort == 0 ? kDefaultPort : static_cast<uint16_t>(serverPort);
+  session->connection.port = ServerPort(serverPort, session->connection.url);
   session->connection.acceptLanguage = TextDuplicate("en-us");
   session->connection.contentType = TextDuplicate("application/vnd.syncml+xml");
   session->connection.accept = TextDuplicate("application/vnd.syncml+xml");
@@ -46,7 +56,9 @@ void FillSession(SyncSession* session, const char* serverAddress, int16_t server
 }
 
 // A failure during set-up: shown, handed to the host, and the state returned.
+// A transfer that failed because the user cancelled it ends as cancelled.
 uint8_t FailSetup(SyncSession* session, uint8_t state) {
+  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   session->state = state;
   session->displayState = state;
   UpdateStatus(session);
@@ -85,6 +97,7 @@ uint8_t StartSession(SyncSession* session) {
     if (target->syncMode == 0) target->syncMode = kAlertRefreshFromServer;
   OpenStatusWindow(session);
   ClearCancelFlag();
+  HttpWatchCancel(&CancelFlag);  // so connects and transfers give way to Cancel
   if (!Connect(session)) return FailSetup(session, kStateNoConnection);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   session->displayState = kDisplaySending;
@@ -93,9 +106,10 @@ uint8_t StartSession(SyncSession* session) {
   session->outgoing = ComposeInitialPackage(session);
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
-  SendTree(session->outgoing, session);
+  const int sent = SendTree(session->outgoing, session);
   XmlFreeTree(session->outgoing);
   session->outgoing = nullptr;
+  if (sent == kStateAborted) return kStateAborted;
   if (session->bytesSent != session->connection.contentLength) return FailSetup(session, kStateNoConnection);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   return session->state;

@@ -6,6 +6,7 @@
 #include "plugin/feature.h"
 #include "plugin/host_services.h"
 #include "session/engine.h"
+#include "session/status_window.h"
 #include "session/sync_session.h"
 #include "store/local_files.h"
 #include "xml/memory.h"
@@ -106,6 +107,9 @@ XmlNode* ReceiveReply(SyncSession* session) {
     count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
   }
   MemFree(buffer);
+  // A read that gave way to Cancel ends the session as cancelled, not as a
+  // lost connection.
+  if (session->state == kStateReceiving && CancelFlag) UpdateStatus(session);
   // A reply cut off part-way by a peer that closed, failed or fell silent is
   // a lost connection: what never arrived must not let the session count as
   // complete. (A reply with no bytes at all is handled below as before.)

@@ -37,7 +37,6 @@ void ReleaseConnection(HttpConnection* connection) {
   MemFree(connection->url);
   MemFree(connection->method);
   MemFree(connection->contentType);
-  MemFree(connection->chunkData);
   MemFree(connection->requestTarget);
 }
 

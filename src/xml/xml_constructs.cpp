@@ -95,7 +95,10 @@ bool BeginElement(Reader& reader, Range name, Range namespace_) {
     reader.cursor.CopyOut(namespace_.from, namespace_.length, entry->namespace_);
     XmlDecodeReferences(entry->namespace_, static_cast<int32_t>(namespace_.length));
   }
-  XmlLinkOpenElement(entry, reader.parser);
+  if (!XmlLinkOpenElement(entry, reader.parser)) {
+    XmlFreeOpenElement(entry);
+    return false;
+  }
   if (reader.parser->deliver != nullptr) {
     reader.parser->deliver(entry->name, entry->namespace_, nullptr, 0, reader.session, true);
   }

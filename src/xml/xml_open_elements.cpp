@@ -23,9 +23,12 @@ XmlOpenElement* XmlNewOpenElement(uint32_t nameLength, uint32_t namespaceLength)
   return entry;
 }
 
-void XmlLinkOpenElement(XmlOpenElement* entry, XmlParser* parser) {
+bool XmlLinkOpenElement(XmlOpenElement* entry, XmlParser* parser) {
+  if (parser->depth >= kXmlMaxDepth) return false;
   entry->next = parser->openElements;
   parser->openElements = entry;
+  ++parser->depth;
+  return true;
 }
 
 XmlOpenElement* XmlPopOpenElement(XmlParser* parser) {
@@ -33,6 +36,7 @@ XmlOpenElement* XmlPopOpenElement(XmlParser* parser) {
   if (top != nullptr) {
     parser->openElements = top->next;
     top->next = nullptr;
+    --parser->depth;
   }
   return top;
 }
@@ -47,8 +51,9 @@ XmlOpenElement* XmlPushOpenElement(const char* name, const char* namespace_, Xml
   if (entry == nullptr) return nullptr;
   if (nameLength > 0) std::memcpy(entry->name, name, nameLength);
   if (namespaceLength > 0) std::memcpy(entry->namespace_, namespace_, namespaceLength);
-  XmlLinkOpenElement(entry, parser);
-  return entry;
+  if (XmlLinkOpenElement(entry, parser)) return entry;
+  XmlFreeOpenElement(entry);
+  return nullptr;
 }
 
 void XmlFreeOpenElement(XmlOpenElement* entry) { MemFree(entry); }

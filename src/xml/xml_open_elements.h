@@ -9,5 +9,6 @@
 // the caller copies nameLength bytes into name and namespaceLength bytes into
 // namespace_ (null when namespaceLength is 0). Null when memory ran out.
 XmlOpenElement* XmlNewOpenElement(uint32_t nameLength, uint32_t namespaceLength);
-void XmlLinkOpenElement(XmlOpenElement* entry, XmlParser* parser);
+// False, with the entry left unlinked, when the stack is kXmlMaxDepth deep.
+bool XmlLinkOpenElement(XmlOpenElement* entry, XmlParser* parser);
 void XmlFreeOpenElements(XmlParser* parser);

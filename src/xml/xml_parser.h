@@ -21,6 +21,10 @@ enum XmlConstruct : int32_t {
 // pieces; a longer one rejects the message instead of exhausting memory.
 constexpr uint32_t kXmlMaxConstruct = 64u * 1024u * 1024u;
 
+// Deepest nesting of elements a message may have; a deeper one is rejected,
+// so a reply of endless start tags cannot grow the open-element stack.
+constexpr uint32_t kXmlMaxDepth = 256;
+
 struct XmlOpenElement {
   char* name;        // never null; "" for an element written without a name
   char* namespace_;  // null when the start tag had no xmlns
@@ -59,10 +63,12 @@ struct XmlParser {
   XmlElementEvent deliver;  // set by the owner; null delivers nothing
   uint32_t carryCapacity;
   XmlLookAhead resume;
+  uint32_t depth;  // entries on the open-element stack
 };
 
 // 1: every complete construct handled, the rest kept for the next piece.
-// -1: invalid message, construct over kXmlMaxConstruct, or memory exhausted;
+// -1: invalid message, construct over kXmlMaxConstruct, nesting deeper than
+// kXmlMaxDepth, or memory exhausted;
 // the parser then drops everything it held of that message (carry, stack,
 // pending text), so the next message of the session starts clean.
 int XmlParseChunk(const char* bytes, uint32_t length, XmlParser* parser, SyncSession* session);
@@ -74,5 +80,6 @@ void XmlReleaseParser(XmlParser* parser);
 // The open-element stack, also used by receivers that look at the parent of
 // the element that is ending (its own entry has already been removed).
 XmlOpenElement* XmlPopOpenElement(XmlParser* parser);
+// Null when memory ran out or the stack is already kXmlMaxDepth deep.
 XmlOpenElement* XmlPushOpenElement(const char* name, const char* namespace_, XmlParser* parser);
 void XmlFreeOpenElement(XmlOpenElement* entry);

@@ -105,11 +105,12 @@ void E2eTest::Queue(const std::string& user, const std::string& change) {
   ASSERT_EQ(queued.code, 0) << queued.output;
 }
 
-void E2eTest::DropRegistration(const std::string& user, int port, const std::string& password) {
+void E2eTest::DropRegistration(const std::string& user, int port, const std::string& password,
+                               const std::string& address) {
   const std::string folder = desktop_ + user + "/CVRegistration/";
   fs::create_directories(folder);
   WriteFile(folder + "registration.csv",
-            "1," + std::to_string(port) + ",Corvane,Test," + user + "," + password + ",e2e,127.0.0.1");
+            "1," + std::to_string(port) + ",Corvane,Test," + user + "," + password + ",e2e," + address);
 }
 
 void E2eTest::SetTargets(const std::string& user, const std::vector<std::string>& databases) {

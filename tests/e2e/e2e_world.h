@@ -51,8 +51,10 @@ class E2eTest : public ::testing::Test {
   // A server-side change for the handheld's next sync (`corvane-server queue`).
   void Queue(const std::string& user, const std::string& change);
 
-  // The registration file the CVRegistration conduit imports.
-  void DropRegistration(const std::string& user, int port, const std::string& password);
+  // The registration file the CVRegistration conduit imports; the server
+  // address may carry a scheme ("https://127.0.0.1").
+  void DropRegistration(const std::string& user, int port, const std::string& password,
+                        const std::string& address = "127.0.0.1");
   // Corvane.dat: one database name per line, mode 200 and anchors 0.
   void SetTargets(const std::string& user, const std::vector<std::string>& databases);
   std::string TargetList(const std::string& user) const;

@@ -1,12 +1,11 @@
 // A corvane-server process on a free loopback port, stopped when the object
 // goes.
 #pragma once
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "loopback.h"
+#include "tests/e2e/peer_process.h"
 
 namespace e2e {
 
@@ -22,13 +21,11 @@ class ServiceProcess {
   // not come up.
   bool Start(const std::string& dataDir, const std::string& logFile, const std::vector<std::string>& extra,
              std::string& error);
-  void Stop();
-  int port() const { return port_; }
+  void Stop() { process_.Stop(); }
+  int port() const { return process_.port(); }
 
  private:
-  pid_t pid_ = -1;
-  int output_ = -1;  // kept open so the service never writes into a closed pipe
-  int port_ = 0;
+  PeerProcess process_;
 };
 
 }  // namespace e2e

@@ -64,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::close(peer);
   HttpClose(&connection);
   MemFree(connection.contentType);
-  MemFree(connection.chunkData);
   return 0;
 }

@@ -32,7 +32,6 @@ struct TestClient {
     HttpClose(&connection);
     MemFree(connection.contentType);
     MemFree(connection.requestTarget);
-    MemFree(connection.chunkData);
   }
 
   // Sends a POST body in one write, announcing its length first.

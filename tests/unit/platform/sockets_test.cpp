@@ -17,6 +17,14 @@ using namespace platform;
 
 uint32_t Loopback() { return htonl(INADDR_LOOPBACK); }
 
+// A connect carried through to its outcome: 0 connected, -1 failed.
+int ConnectAndWait(Socket socket, uint16_t port) {
+  const int started = SocketConnect(socket, Loopback(), port);
+  if (started <= 0) return started;
+  if (SocketWait(socket, SocketReady::Write, 5000) != 1) return -1;
+  return SocketConnectResult(socket);
+}
+
 TEST(Sockets, StartupCanBeMadeToFail) {
   EXPECT_EQ(SocketStartup(2), 0);
   SocketFailStartup(true);
@@ -41,7 +49,7 @@ TEST(Sockets, ConnectSendReceiveWouldBlockAndEndOfStream) {
   ASSERT_NE(listener.port, 0);
   Socket socket = SocketCreate();
   ASSERT_NE(socket, kNoSocket);
-  ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
+  ASSERT_EQ(ConnectAndWait(socket, listener.port), 0);
   const int peer = ::accept(listener.fd, nullptr, nullptr);
   ASSERT_GE(peer, 0);
 
@@ -67,7 +75,7 @@ TEST(Sockets, ConnectSendReceiveWouldBlockAndEndOfStream) {
 TEST(Sockets, ReadinessWaitTimesOutThroughTheInstantClock) {
   LoopbackListener listener;
   Socket socket = SocketCreate();
-  ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
+  ASSERT_EQ(ConnectAndWait(socket, listener.port), 0);
   const int peer = ::accept(listener.fd, nullptr, nullptr);
   InstantClock instant;
   const int64_t before = ClockNowMs();
@@ -81,7 +89,7 @@ TEST(Sockets, ReadinessWaitTimesOutThroughTheInstantClock) {
 TEST(Sockets, ShutdownEndsTheStreamAtOnce) {
   LoopbackListener listener;
   Socket socket = SocketCreate();
-  ASSERT_EQ(SocketConnect(socket, Loopback(), listener.port), 0);
+  ASSERT_EQ(ConnectAndWait(socket, listener.port), 0);
   const int peer = ::accept(listener.fd, nullptr, nullptr);
   ASSERT_EQ(SocketShutdown(socket), 0);
   char buffer[4];
@@ -99,7 +107,7 @@ TEST(Sockets, FailuresAreReportedByResult) {
   ::close(listener.fd);
   listener.fd = -1;
   Socket socket = SocketCreate();
-  EXPECT_EQ(SocketConnect(socket, Loopback(), closedPort), -1);
+  EXPECT_EQ(ConnectAndWait(socket, closedPort), -1);
   EXPECT_EQ(SocketClose(socket), 0);
   char buffer[4];
   EXPECT_EQ(SocketClose(kNoSocket), -1);

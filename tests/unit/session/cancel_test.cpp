@@ -141,11 +141,11 @@ TEST_F(Cancel, WhileSendingStopsAtTheNextElement) {
   const size_t announced = std::stoul(request.substr(lengthAt + 16));
   const std::string body = request.substr(headerEnd + 4);
   EXPECT_LT(body.size(), announced);
-  // The element being written when Cancel came is finished, and no further
-  // element starts: what follows the big value is end tags only.
-  const size_t valueEnd = body.find("xxxx</XVal>");
-  ASSERT_NE(valueEnd, std::string::npos);
-  const std::string tail = body.substr(valueEnd + 4);
+  // Cancel ends the wait for the server to read on, so the big value goes
+  // out only in part, and no further element starts: whatever follows the
+  // value's bytes is end tags only.
+  ASSERT_NE(body.find("<XVal>xxxx"), std::string::npos);
+  const std::string tail = body.substr(body.find_last_of('x') + 1);
   for (size_t at = tail.find('<'); at != std::string::npos; at = tail.find('<', at + 1))
     EXPECT_EQ(tail[at + 1], '/') << tail;
   EXPECT_EQ(body.find("<XNam>Language</XNam>"), std::string::npos);

@@ -72,6 +72,11 @@ TEST(ConfigureSession, FillsTheSessionFromThePreferences) {
       {nullptr, 8080, "http://corvane-sync", 8080},
       {"sync.invalid", 1, "http://sync.invalid", 1},
       {"x http://sync.invalid/a", -1, "x http://sync.invalid/a", 65535},
+      // https: addresses stand as they are; without a port, the URL's port.
+      {"https://sync.invalid", 0, "https://sync.invalid", 443},
+      {"https://sync.invalid:8443/s", 0, "https://sync.invalid:8443/s", 8443},
+      {"https://sync.invalid", 9443, "https://sync.invalid", 9443},
+      {"http://sync.invalid:8080", 0, "http://sync.invalid:8080", 80},
   };
   for (const Case& c : cases) {
     SyncTarget target;

@@ -123,6 +123,7 @@ TEST_F(ModalTest, ListDialogImportsTheSelectedUsersInSortedOrder) {
   const Case cases[] = {
       {"wait 200; select 1000 0,2; press 1; press 1; press 2", {"alice", "Carol"}, 1},
       {"wait 200; press 1; close", {}, 0},
+      {"wait 200; sleep 50; select 1000 1; press 1; sleep 10; close", {"Bob"}, 1},
       {"wait 200; key down; key space; key up; key space; key down; key space; key enter; close", {"alice"}, 1},
       {"wait 200; key c; key space; key enter; select 1000 1; key enter; close", {"Carol", "Bob"}, 2},
   };
@@ -158,6 +159,8 @@ TEST_F(ModalTest, OperatorScriptErrorsAreReported) {
       {"press 4242", "the dialog has no such control"},
       {"key hyper", "bad key"},
       {"answer maybe", "bad answer"},
+      {"sleep", "bad arguments"},
+      {"sleep -5", "bad arguments"},
       {"syscolor 12345", "bad colour"},
       {"wait 999", "no such dialog in the foreground"},
   };

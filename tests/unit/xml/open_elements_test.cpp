@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/xml_open_elements.h"
 #include "xml/xml_parser.h"
 
 namespace {
@@ -71,6 +72,16 @@ TEST(XmlOpenElements, ReceiverLooksAtTheParentOfAnEndingElement) {
   EXPECT_EQ(log.parents, (std::vector<std::string>{"Target", "Source"}));
   EXPECT_EQ(log.parser.openElements, nullptr);
   XmlReleaseParser(&log.parser);
+}
+
+TEST(XmlOpenElements, PushRefusesBeyondTheDepthLimit) {
+  XmlParser parser{};
+  for (uint32_t i = 0; i < kXmlMaxDepth; ++i) ASSERT_NE(XmlPushOpenElement("a", nullptr, &parser), nullptr);
+  EXPECT_EQ(XmlPushOpenElement("a", nullptr, &parser), nullptr);
+  XmlFreeOpenElement(XmlPopOpenElement(&parser));
+  EXPECT_NE(XmlPushOpenElement("b", nullptr, &parser), nullptr);
+  XmlFreeOpenElements(&parser);
+  EXPECT_EQ(parser.depth, 0u);
 }
 
 }  // namespace

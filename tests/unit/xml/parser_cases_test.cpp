@@ -172,4 +172,26 @@ TEST(XmlParserCases, NoReceiverStillParses) {
   XmlReleaseParser(&parser);
 }
 
+// Nesting is allowed down to the limit and refused one level deeper, also
+// when the start tags arrive one per piece; the refusal frees the stack.
+TEST(XmlParserCases, NestingDeeperThanTheLimitIsRefused) {
+  const struct {
+    uint32_t depth;
+    int result;
+  } cases[] = {{kXmlMaxDepth, 1}, {kXmlMaxDepth + 1, -1}, {100000, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    EventLog log;
+    int result = 1;
+    for (uint32_t i = 0; i < c.depth && result == 1; ++i) result = log.Feed("<a>");
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(log.parser.depth, c.result == 1 ? c.depth : 0u);
+    if (c.result == 1) {
+      for (uint32_t i = 0; i < c.depth; ++i) ASSERT_EQ(log.Feed("</a>"), 1);
+      EXPECT_EQ(log.parser.depth, 0u);
+    }
+    EXPECT_EQ(log.parser.openElements, nullptr);
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ struct RawReply {
   std::string bytes;    // sent as they stand after the request was read
   bool stall = false;   // keep the connection open (silent) until the server stops
   bool readRequest = true;  // false: never read from the connection at all
+  int trickleMs = 0;        // then one more byte every so often until the server stops
 };
 
 class RawServer {

@@ -83,9 +83,12 @@ void RawServer::ServeOne(int connection, const RawReply& reply) {
     if (put <= 0) break;
     sent += static_cast<size_t>(put);
   }
-  if (reply.stall) {
+  if (reply.stall || reply.trickleMs > 0) {
     pollfd watch = {wake_[0], POLLIN, 0};
-    while (::poll(&watch, 1, -1) < 0) {
+    for (;;) {
+      const int woken = ::poll(&watch, 1, reply.trickleMs > 0 ? reply.trickleMs : -1);
+      if (woken > 0) break;
+      if (woken == 0 && ::send(connection, "t", 1, MSG_NOSIGNAL) != 1) break;
     }
   }
 }
