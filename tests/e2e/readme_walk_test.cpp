@@ -51,7 +51,7 @@ TEST(ReadmeWalk, RunsAsWrittenInAFreshFolder) {
   const std::string output = e2e::ReadFile(folder + "/walk.out");
   EXPECT_EQ(status, 0) << output;
   for (const char* part : {"HotSync completed: ", " conduits run, 0 failed", "MemoDB: 1 added, 0 replaced",
-                           "News.pdb: installed", "    Buy milk\n", "    From the service\n"}) {
+                           "CVDesktop: News: installed", "    Buy milk\n", "    From the service\n"}) {
     EXPECT_TRUE(e2e::Contains(output, part)) << part << "\n" << output;
   }
   std::error_code ignored;
