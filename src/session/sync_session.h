@@ -98,6 +98,13 @@ struct SyncSession {
   int32_t itemDataLength;
   int32_t serverNext;
   int32_t serverLast;
+  // The current Alert item carried anchors that fit the target's fields.
+  uint8_t serverAnchorsValid;
+  // A pending Map could not be kept in the work folder: the session fails
+  // rather than lose it.
+  uint8_t localWriteFailed;
+  // Entries of the pending-Map journal carried by the message last sent.
+  int32_t mapsInFlight;
 };
 
 // The session in the slot.

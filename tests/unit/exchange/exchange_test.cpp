@@ -83,7 +83,9 @@ TEST_F(Exchange, SlowSyncSendsEveryRecordByteForByte) {
   EXPECT_EQ(host.releasedBuffers, 3);
 }
 
-TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
+// A record the host could not deliver is sent the next time: its target does
+// not complete and keeps its Last anchor, while the other target moves on.
+TEST_F(Exchange, RecordsTheHostCannotDeliverKeepTheLastAnchor) {
   struct Case {
     const char* name;
     std::vector<std::string> records;
@@ -100,6 +102,8 @@ TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
     host.Database("Memo", 500, 1500, c.records);
     host.unreadableIndex = c.unreadable;
     memo.syncMode = 200;
+    memo.lastAnchor = 1000;
+    notes.lastAnchor = 1000;
     ScriptedPeer peer({ServerMessage(1, "")});
     ASSERT_TRUE(Synchronize(peer.port(), true));
     const std::string sync = Between(Body(peer, 0), "<Sync>", "</Sync>");
@@ -108,7 +112,12 @@ TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
          at = sync.find("<Target><LocURI>", at + 1))
       ids += Between(sync, "RECID:", ";", at) + " ";
     EXPECT_EQ(ids, c.sentIds);
-    EXPECT_EQ(Read(memo.syncMode), 201);
+    EXPECT_EQ(Read(memo.syncMode), 200);
+    EXPECT_EQ(Read(memo.completed), 0);
+    EXPECT_EQ(Read(memo.lastAnchor), 1000);
+    EXPECT_EQ(Read(notes.completed), 1);
+    EXPECT_EQ(Read(notes.lastAnchor), Read(notes.nextAnchor));
+    EXPECT_NE(Read(notes.lastAnchor), 1000);
   }
 }
 
