@@ -72,12 +72,10 @@ Cycle ReadReply(SyncSession* session) {
   }
   if (ReceiveReply(session) == nullptr) {
     const bool flushed = session->statusOnly != 0 && serverDone && EmptyAnswer(session);
+    if (!flushed) FailWithoutReply(session);
     HttpClose(&session->connection);
     ResetReplyState(session);
-    if (!flushed) {
-      FailWithoutReply(session);
-      return Cycle::End;
-    }
+    if (!flushed) return Cycle::End;
     ForgetDeliveredMaps(session);
     Complete(session);
     return Cycle::End;
