@@ -34,8 +34,13 @@ void Fail(SyncSession* session, uint8_t state) {
 }
 
 // Once the last exchange is over the outcome is settled: a Cancel noticed
-// while it is shown comes too late to undo it.
+// while it is shown comes too late to undo it. A Map that could not be kept
+// in the work folder fails the session instead: it could be lost.
 void Complete(SyncSession* session) {
+  if (session->localWriteFailed) {
+    Fail(session, kStateUnknownError);
+    return;
+  }
   session->state = kStateComplete;
   session->displayState = kStateComplete;
   UpdateStatus(session);

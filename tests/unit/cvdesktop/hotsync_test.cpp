@@ -168,6 +168,22 @@ TEST_F(HotSync, UnreachableServerFailsTheConduitAndKeepsTheAnchors) {
   EXPECT_EQ(list, before);
 }
 
+// A target list that cannot be saved would send the same changes again with
+// anchors the service has moved past: that HotSync is not a success.
+TEST_F(HotSync, TargetListThatCannotBeSavedFailsTheConduit) {
+  ScriptedPeer peer({kAccepted});
+  InstallPrefs(static_cast<uint16_t>(peer.port()));
+  const std::string before = ReadFile(TargetList());
+  // The list is written through a temporary file; a folder of that name is in the way.
+  std::filesystem::create_directory(TargetList() + ".part");
+  std::string log;
+  EXPECT_EQ(Palm("hotsync alice", &log), 1) << log;
+  EXPECT_NE(log.find("CVDesktop: cannot write"), std::string::npos) << log;
+  EXPECT_NE(log.find("CVDesktop: Unknown Error (state 8, 2 targets)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Synchronization Complete"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(TargetList()), before);
+}
+
 TEST_F(HotSync, MissingPreferencesRecordFailsWithoutTalkingToTheServer) {
   ScriptedPeer peer({kAccepted});
   std::string log;

@@ -68,6 +68,19 @@ TEST_F(Exchange, EmptyAnswerToTheClosingMapsAfterFinalIsANormalEnd) {
   EXPECT_FALSE(Exists(host, "MSyncPendMaps"));
 }
 
+// A Map that cannot be kept in the work folder (disk full, a folder in the
+// way) could be lost: the session fails rather than report success.
+TEST_F(Exchange, MapsThatCannotBeKeptFailTheSession) {
+  host.Database("Notes", 500, 600, {});
+  fs::create_directory(host.folder() + "MSyncPendMaps");
+  const int32_t last = notes.lastAnchor;
+  ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
+  EXPECT_FALSE(Synchronize(peer.port()));
+  EXPECT_EQ(Read(notes.finalState), 8);
+  EXPECT_EQ(Read(notes.lastAnchor), last);
+  EXPECT_EQ(host.preferenceWrites, 0);
+}
+
 TEST_F(Exchange, FilesLeftByAKilledSessionNeverJoinTheNext) {
   host.Database("Memo", 500, 1500, {"one"});
   memo.syncMode = 201;
