@@ -204,6 +204,11 @@ void FaultProxy::Heal() {
   if (Listen()) Start();
 }
 
+bool FaultProxy::Holding() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return holding_;
+}
+
 std::vector<size_t> FaultProxy::ReplySizes() {
   std::lock_guard<std::mutex> guard(lock_);
   return replySizes_;
@@ -266,7 +271,25 @@ void FaultProxy::ServeOne(int client) {
       SendAll(client, Response("200 OK", "application/octet-stream", std::string("\x00\xff\x13<\x80\x01garbage\xfe", 16)));
       break;
     case Fault::Empty: SendAll(client, Response("200 OK", "application/vnd.syncml+xml", "")); break;
-    case Fault::CutAt: SendAll(client, Rewrite(reply, Fault::None, from, to).substr(0, plan.cutAt)); break;
+    case Fault::CutAt: {
+      const std::string whole = Rewrite(reply, Fault::None, from, to);
+      const size_t cut = plan.cutAt != 0 ? plan.cutAt : static_cast<size_t>(whole.size() * plan.cutFraction);
+      SendAll(client, whole.substr(0, cut));
+      break;
+    }
+    case Fault::Hold: {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        holding_ = true;
+      }
+      // Until Heal wakes the proxy; the wake byte is left for Serve.
+      pollfd wake{wake_[0], POLLIN, 0};
+      while (::poll(&wake, 1, -1) != 1) {
+      }
+      std::lock_guard<std::mutex> guard(lock_);
+      holding_ = false;
+      break;
+    }
     default: SendAll(client, Rewrite(reply, fault, from, to)); break;
   }
   // The port stops listening before the exchange that is to be refused.

@@ -29,12 +29,14 @@ enum class Fault {
   DeepNesting,  // more nested commands than the client follows, before the rest
   WideAnchors,  // the service's anchors as milliseconds (beyond 32 bits)
   NoAnchors,    // the service's Alerts without Anchor
+  Hold,         // the request reaches the service; the reply is held back until Heal
 };
 
 struct FaultPlan {
   Fault fault = Fault::None;
   int exchange = 1;  // which POST of the next HotSync (1 = the first package)
   size_t cutAt = 0;
+  double cutFraction = 0;  // when cutAt is 0: the cut as a share of the reply's bytes
 };
 
 class FaultProxy {
@@ -49,6 +51,8 @@ class FaultProxy {
   void Arm(const FaultPlan& plan);
   // Everything passes through again, on the same port.
   void Heal();
+  // A reply is being held back (Fault::Hold).
+  bool Holding();
   // Sizes of the replies to the POSTs since Arm, as the service sent them.
   std::vector<size_t> ReplySizes();
 
@@ -68,6 +72,7 @@ class FaultProxy {
   FaultPlan plan_;
   int exchanges_ = 0;
   std::vector<size_t> replySizes_;
+  bool holding_ = false;
 };
 
 }  // namespace e2e

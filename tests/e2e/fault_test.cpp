@@ -9,6 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +179,106 @@ TEST_F(E2eFault, WideOrMissingServiceAnchorsKeepTheClientsOwn) {
   ExpectHealthy(HotSync("alice"));
   EXPECT_THAT(ServerTexts("alice", "MemoDB.pdb"),
               UnorderedElementsAre("Buy milk and eggs", "Dentist on Friday", "From Corvane"));
+}
+
+// The fault points of the sweep: the service's reply to each of the three
+// messages of a HotSync cut at a share of its bytes, a connection reset
+// after each, and `kill -9` of palm hotsync while it waits for each reply.
+std::vector<FaultPlan> SweepPlans() {
+  const char* sweep = std::getenv("CORVANE_FAULT_SWEEP");
+  if (sweep == nullptr || std::string(sweep) != "full") {
+    return {{Fault::CutAt, 1, 0, 0.5}, {Fault::CutAt, 3, 0, 0.9}, {Fault::Reset, 3, 0, 0},
+            {Fault::Hold, 2, 0, 0}};
+  }
+  std::vector<FaultPlan> plans;
+  for (int exchange = 1; exchange <= 3; ++exchange) {
+    for (int percent = 2; percent < 100; percent += 4) plans.push_back({Fault::CutAt, exchange, 0, percent / 100.0});
+    plans.push_back({Fault::Reset, exchange, 0, 0});
+    plans.push_back({Fault::Hold, exchange, 0, 0});
+  }
+  return plans;
+}
+
+std::string Describe(const FaultPlan& plan) {
+  static const char* const kNames[] = {"none",    "refuse",     "reset",    "close", "500",          "503",
+                                       "html",    "garbage",    "empty",    "cut",   "no Final",     "deep nesting",
+                                       "wide anchors", "no anchors", "kill -9"};
+  return std::string(kNames[static_cast<int>(plan.fault)]) + " at message " + std::to_string(plan.exchange) +
+         (plan.fault == Fault::CutAt ? " after " + std::to_string(static_cast<int>(plan.cutFraction * 100)) + "%"
+                                     : "");
+}
+
+class E2eFaultSweep : public E2eFault {
+ protected:
+  // palm hotsync as a child of its own, so it can be killed.
+  pid_t StartHotSync() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string palm = std::string(CORVANE_BIN) + "/palm";
+      execl(palm.c_str(), palm.c_str(), "--desktop", desktop_.c_str(), "hotsync", "alice", nullptr);
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Kills palm hotsync while the proxy holds the reply back.
+  void KillWhileHeld() {
+    const pid_t pid = StartHotSync();
+    ASSERT_GT(pid, 0);
+    // Bounded only against a hang: the HotSync reaches the held reply quickly.
+    for (int waited = 0; waited < 6000 && !proxy_->Holding(); ++waited) usleep(10000);
+    EXPECT_TRUE(proxy_->Holding());
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+  }
+
+  void ChangeBothSides(int round) {
+    palm::PalmDatabase memos = Handheld("alice", "MemoDB");
+    palm::PalmRecord record;
+    record.data = "Handheld note " + std::to_string(round) + '\0';
+    palm::AddRecord(memos, record);
+    palm::MarkModified(memos);
+    Import("alice", memos);
+    Queue("alice", "add Ideas 'Service idea " + std::to_string(round) + "'");
+  }
+};
+
+// Every fault point is followed by two healthy HotSyncs; both sides then
+// hold what a HotSync that never failed would have left: every record once.
+TEST_F(E2eFaultSweep, EveryFaultPointEndsEqualToAnUnbrokenHotSync) {
+  SetUpChangedWorld();
+  std::vector<std::string> memos = {"Buy milk and eggs", "Call the dentist", "From Corvane"};
+  std::vector<std::string> ideas = {"Paint the shed green"};
+  int round = 0;
+  for (const FaultPlan& plan : SweepPlans()) {
+    SCOPED_TRACE(Describe(plan));
+    ++round;
+    ChangeBothSides(round);
+    memos.push_back("Handheld note " + std::to_string(round));
+    ideas.push_back("Service idea " + std::to_string(round));
+    const std::string targets = TargetList("alice");
+    proxy_->Arm(plan);
+    if (plan.fault == Fault::Hold) {
+      KillWhileHeld();
+    } else {
+      const CommandResult broken = HotSync("alice");
+      EXPECT_EQ(broken.code, 1) << broken.output;
+    }
+    EXPECT_EQ(TargetList("alice"), targets);
+    proxy_->Heal();
+    ExpectHealthy(HotSync("alice"));
+    ExpectHealthy(HotSync("alice"));
+    EXPECT_THAT(HandheldTexts("alice", "MemoDB"), UnorderedElementsAreArray(memos));
+    EXPECT_THAT(ServerTexts("alice", "MemoDB.pdb"), UnorderedElementsAreArray(memos));
+    EXPECT_THAT(HandheldTexts("alice", "Ideas"), UnorderedElementsAreArray(ideas));
+    EXPECT_THAT(ServerTexts("alice", "Ideas.pdb"), UnorderedElementsAreArray(ideas));
+    if (HasFailure()) return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, E2eFaultTable, ::testing::ValuesIn(SampleCases()),
