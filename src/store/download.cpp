@@ -95,6 +95,9 @@ uint16_t DownloadFile(const char* url, SyncSession* session) {
     if (ReceiveToFile(&connection, path.c_str()) == 0 && host->InstallFile(path.c_str()) == 0)
       result = kDownloaded;
     HttpClose(&connection);
+    // The host has taken its copy; a file cut short is of no use: neither
+    // outlives the session in the work folder.
+    platform::FileDelete(path);
   }
   ReleaseConnection(&connection);
   return result;

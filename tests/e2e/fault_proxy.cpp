@@ -204,6 +204,11 @@ void FaultProxy::Heal() {
   if (Listen()) Start();
 }
 
+void FaultProxy::Retarget(int upstreamPort) {
+  std::lock_guard<std::mutex> guard(lock_);
+  upstream_ = upstreamPort;
+}
+
 bool FaultProxy::Holding() {
   std::lock_guard<std::mutex> guard(lock_);
   return holding_;
@@ -241,19 +246,21 @@ void FaultProxy::ServeOne(int client) {
   const bool post = request.rfind("POST", 0) == 0;
   FaultPlan plan;
   int exchange = 0;
+  int upstream = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (post) exchange = ++exchanges_;
     plan = plan_;
+    upstream = upstream_;
   }
-  const std::string reply = Forward(upstream_, request);
+  const std::string reply = Forward(upstream, request);
   if (post) {
     std::lock_guard<std::mutex> guard(lock_);
     replySizes_.push_back(reply.size());
   }
   const bool hit = post && (exchange == plan.exchange || (Persistent(plan.fault) && exchange > plan.exchange));
   const Fault fault = hit ? plan.fault : Fault::None;
-  const std::string from = "127.0.0.1:" + std::to_string(upstream_);
+  const std::string from = "127.0.0.1:" + std::to_string(upstream);
   const std::string to = "127.0.0.1:" + std::to_string(port_);
   switch (fault) {
     case Fault::Reset: {

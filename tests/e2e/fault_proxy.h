@@ -51,6 +51,8 @@ class FaultProxy {
   void Arm(const FaultPlan& plan);
   // Everything passes through again, on the same port.
   void Heal();
+  // The service moved to another port (it was restarted).
+  void Retarget(int upstreamPort);
   // A reply is being held back (Fault::Hold).
   bool Holding();
   // Sizes of the replies to the POSTs since Arm, as the service sent them.

@@ -257,7 +257,13 @@ TEST_F(E2eFaultSweep, EveryFaultPointEndsEqualToAnUnbrokenHotSync) {
   int round = 0;
   for (const FaultPlan& plan : SweepPlans()) {
     SCOPED_TRACE(Describe(plan));
-    ++round;
+    // The service holds a broken HotSync's conversation until it idles out;
+    // a restart now and then keeps it under its limit of conversations.
+    if (++round % 10 == 0) {
+      service_.Stop();
+      StartService();
+      proxy_->Retarget(service_.port());
+    }
     ChangeBothSides(round);
     memos.push_back("Handheld note " + std::to_string(round));
     ideas.push_back("Service idea " + std::to_string(round));

@@ -3,6 +3,8 @@
 // Records are numbered from 11 up in each database; AddItem reports the
 // number it gave. Every change is logged so tests can check what was done.
 #pragma once
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -29,6 +31,7 @@ class DataHost : public TestHost {
   std::map<std::string, HeldDatabase> databases;  // by name before any "."
   std::vector<std::string> log;                   // "add uri len", "delete uri", ...
   std::vector<std::string> installed;             // full paths given to InstallFile
+  std::vector<std::string> installedBytes;        // the files' contents when they were given
   int32_t addResult = 200;       // what AddItem answers when the database exists
   int32_t unreadableIndex = -1;  // ReadItemAt delivers nothing for this index
   int releasedBuffers = 0;
@@ -127,6 +130,8 @@ class DataHost : public TestHost {
   }
   int32_t InstallFile(const char* fullPath) override {
     installed.emplace_back(fullPath);
+    std::ifstream file(fullPath, std::ios::binary);
+    installedBytes.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return 0;
   }
 

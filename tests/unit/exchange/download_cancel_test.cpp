@@ -68,13 +68,10 @@ TEST(DownloadCancel, StopsTheSessionAndInstallsNothing) {
   const uint8_t state = target.finalState;
   EXPECT_EQ(state, 5);
   // Nothing more went to the server, nothing was installed, and the part
-  // received so far stays in the work folder.
+  // received so far does not outlive the session.
   EXPECT_EQ(peer.received().size(), 1u);
   EXPECT_TRUE(host.installed.empty());
-  const std::string partial = host.folder() + "big.prc";
-  ASSERT_TRUE(std::filesystem::exists(partial));
-  EXPECT_GT(std::filesystem::file_size(partial), 0u);
-  EXPECT_LT(std::filesystem::file_size(partial), kPieces * kPiece);
+  EXPECT_FALSE(std::filesystem::exists(host.folder() + "big.prc"));
   EXPECT_EQ(host.preferenceWrites, 0);
 }
 

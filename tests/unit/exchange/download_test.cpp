@@ -1,6 +1,7 @@
 // File Adds: each URL fetched over its own connection from a real HTTP
 // server, written into the work folder, installed, and answered with 200 or
 // 400 in the Status that waited for it.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -51,13 +52,6 @@ std::string FileAdd(int cmdId, int record, const std::string& url) {
                       "<Meta><Type>application/vnd.omads-file</Type></Meta><Data>" + url + "</Data>"));
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST_F(Exchange, FileAddsAreDownloadedInstalledAndAnswered) {
   host.Database("Notes", 500, 600, {});
   FileServer files;
@@ -80,8 +74,10 @@ TEST_F(Exchange, FileAddsAreDownloadedInstalledAndAnswered) {
             std::string::npos)
       << answer;
   EXPECT_EQ(host.installed, (std::vector<std::string>{host.folder() + "app.prc", host.folder() + "b.pdb"}));
-  EXPECT_EQ(ReadFile(host.folder() + "app.prc"), files.plain);
-  EXPECT_EQ(ReadFile(host.folder() + "b.pdb"), files.chunked);
+  EXPECT_EQ(host.installedBytes, (std::vector<std::string>{files.plain, files.chunked}));
+  // Once installed, the downloads are gone from the work folder.
+  EXPECT_FALSE(std::filesystem::exists(host.folder() + "app.prc"));
+  EXPECT_FALSE(std::filesystem::exists(host.folder() + "b.pdb"));
   // Nothing was added as a record.
   EXPECT_TRUE(host.log.empty());
 }
