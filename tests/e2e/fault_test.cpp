@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,12 +184,13 @@ TEST_F(E2eFault, WideOrMissingServiceAnchorsKeepTheClientsOwn) {
 
 // The fault points of the sweep: the service's reply to each of the three
 // messages of a HotSync cut at a share of its bytes, a connection reset
-// after each, and `kill -9` of palm hotsync while it waits for each reply.
+// after each, `kill -9` of palm hotsync while it waits for each reply, and a
+// nearly full disk (Fault::None with cutAt as the largest file that fits).
 std::vector<FaultPlan> SweepPlans() {
   const char* sweep = std::getenv("CORVANE_FAULT_SWEEP");
   if (sweep == nullptr || std::string(sweep) != "full") {
     return {{Fault::CutAt, 1, 0, 0.5}, {Fault::CutAt, 3, 0, 0.9}, {Fault::Reset, 3, 0, 0},
-            {Fault::Hold, 2, 0, 0}};
+            {Fault::Hold, 2, 0, 0}, {Fault::None, 1, 400, 0}};
   }
   std::vector<FaultPlan> plans;
   for (int exchange = 1; exchange <= 3; ++exchange) {
@@ -196,13 +198,15 @@ std::vector<FaultPlan> SweepPlans() {
     plans.push_back({Fault::Reset, exchange, 0, 0});
     plans.push_back({Fault::Hold, exchange, 0, 0});
   }
+  for (size_t limit = 100; limit <= 4000; limit += 300) plans.push_back({Fault::None, 1, limit, 0});
   return plans;
 }
 
 std::string Describe(const FaultPlan& plan) {
-  static const char* const kNames[] = {"none",    "refuse",     "reset",    "close", "500",          "503",
+  static const char* const kNames[] = {"",        "refuse",     "reset",    "close", "500",          "503",
                                        "html",    "garbage",    "empty",    "cut",   "no Final",     "deep nesting",
                                        "wide anchors", "no anchors", "kill -9"};
+  if (plan.fault == Fault::None) return "files limited to " + std::to_string(plan.cutAt) + " bytes";
   return std::string(kNames[static_cast<int>(plan.fault)]) + " at message " + std::to_string(plan.exchange) +
          (plan.fault == Fault::CutAt ? " after " + std::to_string(static_cast<int>(plan.cutFraction * 100)) + "%"
                                      : "");
@@ -210,10 +214,15 @@ std::string Describe(const FaultPlan& plan) {
 
 class E2eFaultSweep : public E2eFault {
  protected:
-  // palm hotsync as a child of its own, so it can be killed.
-  pid_t StartHotSync() {
+  // palm hotsync as a child of its own, so it can be killed; with a file
+  // size limit, every write that would make a file larger fails as on a
+  // nearly full disk.
+  pid_t StartHotSync(rlim_t fileSizeLimit = RLIM_INFINITY) {
     const pid_t pid = fork();
     if (pid == 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
@@ -235,6 +244,14 @@ class E2eFaultSweep : public E2eFault {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
+  }
+
+  // A HotSync whose files cannot grow past limit bytes: it ends on its own.
+  int HotSyncOnAFullDisk(rlim_t limit) {
+    const pid_t pid = StartHotSync(limit);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   void ChangeBothSides(int round) {
@@ -271,11 +288,18 @@ TEST_F(E2eFaultSweep, EveryFaultPointEndsEqualToAnUnbrokenHotSync) {
     proxy_->Arm(plan);
     if (plan.fault == Fault::Hold) {
       KillWhileHeld();
+    } else if (plan.fault == Fault::None) {
+      // The disk fills up: cutAt is the largest file size that still fits.
+      // The HotSync may still get through; if it does not, nothing changed.
+      const int code = HotSyncOnAFullDisk(plan.cutAt);
+      if (code != 0) {
+        EXPECT_EQ(TargetList("alice"), targets);
+      }
     } else {
       const CommandResult broken = HotSync("alice");
       EXPECT_EQ(broken.code, 1) << broken.output;
+      EXPECT_EQ(TargetList("alice"), targets);
     }
-    EXPECT_EQ(TargetList("alice"), targets);
     proxy_->Heal();
     ExpectHealthy(HotSync("alice"));
     ExpectHealthy(HotSync("alice"));
