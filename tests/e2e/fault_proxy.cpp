@@ -1,6 +1,7 @@
 #include "tests/e2e/fault_proxy.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -51,8 +52,10 @@ std::string ReadRequest(int fd) {
   }
 }
 
+// Every descriptor is closed on exec, so the programs the tests start (the
+// service, palm) never hold the proxy's ports open.
 int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -145,7 +148,7 @@ bool Persistent(Fault fault) {
 }  // namespace
 
 FaultProxy::FaultProxy(int upstreamPort) : upstream_(upstreamPort) {
-  if (::pipe(wake_) != 0) return;
+  if (::pipe2(wake_, O_CLOEXEC) != 0) return;
   if (Listen()) Start();
 }
 
@@ -157,7 +160,7 @@ FaultProxy::~FaultProxy() {
 }
 
 bool FaultProxy::Listen() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int yes = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
@@ -229,7 +232,7 @@ void FaultProxy::Serve() {
       return;
     }
     if (polls[1].revents == 0) continue;
-    const int client = ::accept(listener_, nullptr, nullptr);
+    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
       // A refused port: nobody is accepted until Heal.
       std::lock_guard<std::mutex> guard(lock_);

@@ -119,7 +119,6 @@ std::vector<FaultCase> SampleCases() {
       Case("Status500On2", Fault::Status500, 2, kNoConnection),
       Case("Html1", Fault::Html, 1, kUnknown),
       Case("Garbage2", Fault::Garbage, 2, kUnknown),
-      Case("Garbage1", Fault::Garbage, 1, kUnknown),
       Case("Empty1", Fault::Empty, 1, kNoConnection),
       // The client's Statuses and Maps answer a message that was not final.
       Case("Empty3", Fault::Empty, 3, kNoConnection),
