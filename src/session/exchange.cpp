@@ -65,6 +65,13 @@ bool EmptyAnswer(const SyncSession* session) {
          !session->connection.replyCut;
 }
 
+// A header Status that refused the credentials is shown and handed to the host.
+void ShowRefusal(SyncSession* session) {
+  if (session->state != kStateNotAuthenticated) return;
+  session->displayState = kStateNotAuthenticated;
+  UpdateStatus(session);
+}
+
 enum class Cycle { Continue, End };
 
 // Reads the reply to the message just sent. Maps that message carried are
@@ -85,7 +92,10 @@ Cycle ReadReply(SyncSession* session) {
     Complete(session);
     return Cycle::End;
   }
-  if (Stopped(session)) return Cycle::End;
+  if (Stopped(session)) {
+    ShowRefusal(session);
+    return Cycle::End;
+  }
   ForgetDeliveredMaps(session);
   return Cycle::Continue;
 }
@@ -145,10 +155,7 @@ int RunExchange(SyncSession* session) {
   UpdateStatus(session);
   if (Stopped(session)) {
     FreeReply(session);
-    if (session->state == kStateNotAuthenticated) {
-      session->displayState = kStateNotAuthenticated;
-      UpdateStatus(session);
-    }
+    ShowRefusal(session);
     return 0;
   }
   ForgetDeliveredMaps(session);
