@@ -22,11 +22,6 @@ bool Failed(uint8_t state) {
 
 bool Stopped(const SyncSession* session) { return Failed(session->state) || session->replyCut; }
 
-void FreeReply(SyncSession* session) {
-  XmlFreeTree(session->responseRoot);
-  session->responseRoot = nullptr;
-}
-
 void Fail(SyncSession* session, uint8_t state) {
   session->state = state;
   session->displayState = state;
@@ -94,6 +89,7 @@ Cycle ReadReply(SyncSession* session) {
   }
   if (Stopped(session)) {
     ShowRefusal(session);
+    ResetReplyState(session);
     return Cycle::End;
   }
   ForgetDeliveredMaps(session);
@@ -154,8 +150,8 @@ int RunExchange(SyncSession* session) {
   HttpClose(&session->connection);
   UpdateStatus(session);
   if (Stopped(session)) {
-    FreeReply(session);
     ShowRefusal(session);
+    ResetReplyState(session);
     return 0;
   }
   ForgetDeliveredMaps(session);
