@@ -4,8 +4,9 @@
 // they were, and the next HotSyncs send the same changes again, so both
 // sides end with every record exactly once.
 //
-// CORVANE_FAULT_SWEEP=full widens the table to the reply cut at many byte
-// offsets of every message (scripts/fault-sweep); the suite runs a sample.
+// CORVANE_FAULT_SWEEP=full widens the generated sweep of fault points to the
+// reply cut at many offsets of every message (scripts/fault-sweep); the
+// suite runs a sample of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "tests/e2e/e2e_world.h"
 #include "tests/e2e/fault_proxy.h"
@@ -146,10 +147,11 @@ TEST_F(E2eFault, TwoDatabasesChangedOnBothSidesTravelOnceAndEndEqual) {
   ExpectHealthy(HotSync("alice"));
   ExpectBothSidesEqual();
   // Every target moved both anchors to the session's time stamp.
-  unsigned mode = 0;
-  long long last = 0, next = 0;
-  for (const std::string& line : {TargetList("alice").substr(0, TargetList("alice").find('\n')),
-                                  TargetList("alice").substr(TargetList("alice").find('\n') + 1)}) {
+  std::istringstream lines(TargetList("alice"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    unsigned mode = 0;
+    long long last = 0, next = 0;
     char name[16] = {};
     ASSERT_EQ(std::sscanf(line.c_str(), "%15[^\t]\t\t%u\t%lld\t%lld", name, &mode, &last, &next), 4) << line;
     EXPECT_EQ(mode, 200u) << line;
