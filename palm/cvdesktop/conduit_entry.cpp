@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int32_t kConduitFailed = -1;
+constexpr int32_t kUnknownErrorState = 8;
 
 const char* StateText(int32_t state) {
   switch (state) {
@@ -69,9 +70,16 @@ extern "C" __attribute__((visibility("default"))) int32_t OpenConduit(ConduitPro
   if (!agent.Load(OwnFolder() + "SyncAgent.dll", error)) return Fail(progress, error);
 
   HandheldHost host(folder, progress);
-  const bool synchronized = agent.feature()->Synchronize(&host, targets.First());
-  if (!targets.Save(folder + kTargetListFile)) Log(progress, "CVDesktop: cannot write " + folder + kTargetListFile);
-  const int32_t state = targets.First()->finalState;
+  bool synchronized = agent.feature()->Synchronize(&host, targets.First());
+  int32_t state = targets.First()->finalState;
+  // A failed session left the list as it was: the file stays untouched. A
+  // list that cannot be saved would send the same changes again with anchors
+  // the service has moved past, so that HotSync counts as failed.
+  if (synchronized && !targets.Save(folder + kTargetListFile)) {
+    Log(progress, "CVDesktop: cannot write " + folder + kTargetListFile);
+    synchronized = false;
+    state = kUnknownErrorState;
+  }
   Log(progress, std::string("CVDesktop: ") + StateText(state) + " (state " + std::to_string(state) + ", " +
                     std::to_string(targets.Count()) + " targets)");
   LogChanges(progress, host);

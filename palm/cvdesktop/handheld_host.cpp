@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "palm/cvdesktop/address_text.h"
 #include "palm/cvdesktop/handheld_host.h"
 #include "palm/cvdesktop/open_database.h"
 #include "platform/files.h"
@@ -117,7 +118,9 @@ uint32_t HandheldHost::GetFreeMemory() {
 
 int16_t HandheldHost::GetDatabaseTimes(const char* databaseName, uint32_t* created, uint32_t* modified) {
   SyncDbInfo info{};
-  if (databaseName == nullptr || SyncFindDbByName(0, databaseName, &info) != SYNC_ERR_NONE) return 1;
+  // Named as the plug-in's addresses name it: "Ideas.pdb" is the database Ideas.
+  if (databaseName == nullptr || SyncFindDbByName(0, AddressDatabase(databaseName).c_str(), &info) != SYNC_ERR_NONE)
+    return 1;
   // The handheld counts from 1904; the session's anchors from 1970.
   if (created != nullptr) *created = info.createDate - kPalmToUnix;
   if (modified != nullptr) *modified = info.modifyDate - kPalmToUnix;

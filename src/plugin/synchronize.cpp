@@ -1,7 +1,10 @@
 // One HotSync's synchronization: the preferences read from the handheld, one
 // session run through the feature's own operations, and on success the
-// preferences written back and the Next anchor moved into Last.
+// preferences written back and every completed target's Next anchor moved
+// into Last. A session that did not complete leaves every target's mode and
+// anchors as they were, so the next HotSync sends the same changes again.
 #include <cstring>
+#include <vector>
 
 #include "platform/random.h"
 #include "plugin/feature.h"
@@ -49,6 +52,40 @@ class HostSwap {
   HostServices* saved_;
 };
 
+// What a session may change in the host's targets, taken before it runs.
+struct TargetSnapshot {
+  SyncTarget* target;
+  int32_t nextAnchor;
+  int32_t lastAnchor;
+  uint8_t syncMode;
+};
+
+std::vector<TargetSnapshot> TakeSnapshot(SyncTarget* first) {
+  std::vector<TargetSnapshot> saved;
+  for (SyncTarget* target = first; target != nullptr; target = target->next)
+    saved.push_back({target, target->nextAnchor, target->lastAnchor, target->syncMode});
+  return saved;
+}
+
+void RestoreSnapshot(const std::vector<TargetSnapshot>& saved) {
+  for (const TargetSnapshot& entry : saved) {
+    entry.target->nextAnchor = entry.nextAnchor;
+    entry.target->lastAnchor = entry.lastAnchor;
+    entry.target->syncMode = entry.syncMode;
+  }
+}
+
+void StampNextAnchors(SyncTarget* first, int32_t stamp) {
+  for (SyncTarget* target = first; target != nullptr; target = target->next) target->nextAnchor = stamp;
+}
+
+// A target whose records could not all be read did not complete: it keeps
+// its Last anchor, so its database is sent again.
+void AdvanceCompletedAnchors(SyncTarget* first) {
+  for (SyncTarget* target = first; target != nullptr; target = target->next)
+    if (target->completed != 0) target->lastAnchor = target->nextAnchor;
+}
+
 }  // namespace
 
 bool SyncFeature::Synchronize(HostServices* host, SyncTarget* first) {
@@ -58,9 +95,9 @@ bool SyncFeature::Synchronize(HostServices* host, SyncTarget* first) {
   uint8_t record[kPrefsRecordSize] = {};
   const int16_t preset = kNumber1Preset;
   std::memcpy(record + kNumber1Offset, &preset, sizeof preset);
-  const bool read = host->ReadPreferences(record);
-  first->nextAnchor = static_cast<int32_t>(SessionTimeStamp());
-  if (!read) return false;
+  if (!host->ReadPreferences(record)) return false;
+  const std::vector<TargetSnapshot> saved = TakeSnapshot(first);
+  StampNextAnchors(first, static_cast<int32_t>(SessionTimeStamp()));
 
   OpenSession(number);
   const FieldText userName(record, kUserNameOffset);
@@ -70,13 +107,15 @@ bool SyncFeature::Synchronize(HostServices* host, SyncTarget* first) {
                    password.text, 0, first);
   int32_t outcome = -1;
   RunSession(number, &outcome, 0);
-  const bool succeeded = outcome == 0 && first->completed != 0;
+  const bool succeeded = outcome == 0;
   CloseSession(number, record + kReservedOffset, &outcome);
   int32_t flags = 1;
   ResetSession(number, &flags);
   if (succeeded) {
     host->WritePreferences(record);
-    first->lastAnchor = first->nextAnchor;
+    AdvanceCompletedAnchors(first);
+  } else {
+    RestoreSnapshot(saved);
   }
   return succeeded;
 }

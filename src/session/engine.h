@@ -16,6 +16,13 @@ void PruneTargets(SyncSession* session);
 // Releases everything a previous session may still hold, before zeroing.
 void ReleaseSessionLeftovers(SyncSession* session);
 
+// Deletes the status-map file and temporary item files left in the work
+// folder by an earlier session.
+void RemoveLeftoverFiles();
+// Frees a message with the content files it still refers to (those not
+// sent: a sent content file is deleted as it goes out).
+void DiscardMessage(XmlNode** message);
+
 int RunExchange(SyncSession* session);
 XmlNode* ReceiveReply(SyncSession* session);
 // 5 when the user cancelled, else 0.

@@ -8,7 +8,6 @@
 #include "session/session_api.h"
 #include "session/status_window.h"
 #include "session/sync_session.h"
-#include "store/local_files.h"
 #include "xml/memory.h"
 
 namespace {
@@ -45,17 +44,23 @@ void RunSession(int32_t /*number*/, int32_t* outcome, uint32_t /*reserved*/) {
   if (outcome != nullptr) *outcome = result;
 }
 
+// The outcome is settled before the last display update: a Cancel noticed
+// there comes too late to change what the targets were told.
 void FinishSession(SyncSession* session) {
-  const bool abandoned = session->state == kStateAborted || session->state == kStateUnknownError;
+  const uint8_t outcome = session->state;
+  const bool abandoned = outcome == kStateAborted || outcome == kStateUnknownError;
   HostServices* host = CurrentHost();
   if (!abandoned && host != nullptr) host->SyncFinished();
   for (SyncTarget* target = session->targets; target != nullptr; target = target->next) {
-    target->completed = abandoned ? 0 : 1;
-    target->finalState = session->state;
+    // A target keeps the 0 the session gave it when one of its records
+    // could not be read.
+    if (abandoned) target->completed = 0;
+    target->finalState = outcome;
     if (target->syncMode >= 100 && target->syncMode <= 110) target->syncMode = target->syncMode + 100;
   }
   PruneTargets(session);
   UpdateStatus(session);
+  session->state = outcome;
   if (session->statusWindow != 0) CloseStatusWindow(session);
 }
 
@@ -103,6 +108,6 @@ void CloseSession(int32_t /*number*/, void* /*reserved*/, int32_t* outcome) {
 }
 
 int32_t ResetSession(int32_t /*number*/, int32_t* /*flags*/) {
-  LocalDelete(kStatusMapFile);
+  RemoveLeftoverFiles();
   return 0;
 }

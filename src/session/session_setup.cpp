@@ -6,6 +6,7 @@
 #include "plugin/sync_target.h"
 #include "session/auth.h"
 #include "session/engine.h"
+#include "session/pending_maps.h"
 #include "session/session_api.h"
 #include "session/status_window.h"
 #include "session/sync_session.h"
@@ -93,8 +94,12 @@ void ConfigureSession(int32_t number, const char* serverAddress, int16_t serverP
 }
 
 uint8_t StartSession(SyncSession* session) {
-  for (SyncTarget* target = session->targets; target != nullptr; target = target->next)
+  for (SyncTarget* target = session->targets; target != nullptr; target = target->next) {
     if (target->syncMode == 0) target->syncMode = kAlertRefreshFromServer;
+    // Cleared when one of the target's records cannot be read.
+    target->completed = 1;
+  }
+  RemoveLeftoverFiles();
   OpenStatusWindow(session);
   ClearCancelFlag();
   HttpWatchCancel(&CancelFlag);  // so connects and transfers give way to Cancel
@@ -103,13 +108,16 @@ uint8_t StartSession(SyncSession* session) {
   session->displayState = kDisplaySending;
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   session->sessionId = SessionTimeStamp();
+  NoteMapsInFlight(session);
   session->outgoing = ComposeInitialPackage(session);
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
-  if (UpdateStatus(session) == kStateAborted) return kStateAborted;
+  if (UpdateStatus(session) == kStateAborted) {
+    DiscardMessage(&session->outgoing);
+    return kStateAborted;
+  }
   const int sent = SendTree(session->outgoing, session);
-  XmlFreeTree(session->outgoing);
-  session->outgoing = nullptr;
-  if (sent == kStateAborted) return kStateAborted;
+  DiscardMessage(&session->outgoing);
+  if (sent == kStateAborted || session->state == kStateAborted) return kStateAborted;
   if (session->bytesSent != session->connection.contentLength) return FailSetup(session, kStateNoConnection);
   if (UpdateStatus(session) == kStateAborted) return kStateAborted;
   return session->state;

@@ -104,6 +104,13 @@ struct SyncSession {
   char* commandFormat;
   // The current Item has been answered (carried out or refused).
   uint8_t itemDone;
+  // The current Alert item carried anchors that fit the target's fields.
+  uint8_t serverAnchorsValid;
+  // A pending Map could not be kept in the work folder: the session fails
+  // rather than lose it.
+  uint8_t localWriteFailed;
+  // Entries of the pending-Map journal carried by the message last sent.
+  int32_t mapsInFlight;
 };
 
 // The session in the slot.

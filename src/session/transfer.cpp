@@ -88,6 +88,7 @@ XmlNode* ReceiveReply(SyncSession* session) {
   session->bytesReceived = 0;
   session->replyRejected = 0;
   session->replyCut = 0;
+  session->finalReceived = 0;
   session->displayState = kStateReceiving;
   session->state = kStateReceiving;
   int32_t count = HttpRead(&session->connection, buffer, kReceiveBufferSize);
@@ -110,6 +111,13 @@ XmlNode* ReceiveReply(SyncSession* session) {
   // A read that gave way to Cancel ends the session as cancelled, not as a
   // lost connection.
   if (session->state == kStateReceiving && CancelFlag) UpdateStatus(session);
+  // A reply nested deeper than the context stack was not read to its end:
+  // what it asked for cannot all have been done.
+  if (session->replyRejected && session->state != kStateAborted && session->state != kStateLowMemory) {
+    session->state = kStateUnknownError;
+    session->displayState = kStateUnknownError;
+    UpdateStatus(session);
+  }
   // A reply cut off part-way by a peer that closed, failed or fell silent is
   // a lost connection: what never arrived must not let the session count as
   // complete. (A reply with no bytes at all is handled below as before.)

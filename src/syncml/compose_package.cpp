@@ -1,6 +1,7 @@
 // Whole client packages: the first one of a session, and the reply to each
 // server message, assembled from what the reply handlers collected.
 #include "plugin/sync_target.h"
+#include "session/pending_maps.h"
 #include "session/sync_session.h"
 #include "store/local_files.h"
 #include "syncml/compose_data.h"
@@ -37,6 +38,9 @@ XmlNode* ComposeInitialPackage(SyncSession* session) {
   MoveChildren(alerts, body);
   XmlFreeNode(alerts);
   XmlAppendChild(body, ComposeSync(session));
+  // Maps a broken HotSync could not deliver, so the server pairs those
+  // records rather than sending them again.
+  AppendPendingMaps(session, body);
   // The alerts are out: only a server Alert makes a target send again.
   MarkTargetsAlerted(session);
   AppendDeviceInfoPut(session, body);

@@ -19,7 +19,6 @@ namespace {
 // Numbers the temporary item files for the life of the loaded library.
 int tempFileCounter = 0;
 constexpr size_t kTempNameSize = 255;
-constexpr uint8_t kSlowSync = 201;
 
 // One record as an Item appended to the command's file; false when the host
 // could not deliver it.
@@ -92,9 +91,9 @@ XmlNode* ComposeRecordsCommand(SyncSession* session, SyncTarget* target, const c
     if (ParkRecord(host, target, index, &address, fileName)) ++parked;
   }
   if (parked < count) {
-    // A record the host could not deliver is not lost: the database is sent
-    // whole at the next synchronization.
-    target->syncMode = kSlowSync;
+    // A record the host could not deliver is not lost: the target does not
+    // complete, keeps its Last anchor and is sent again next time.
+    target->completed = 0;
   }
   if (parked == 0) {
     LocalDelete(fileName);

@@ -3,6 +3,7 @@
 // Status, and MapItems left by Copy and Move travel in the Map of the Add.
 #include "plugin/feature.h"
 #include "plugin/host_services.h"
+#include "session/pending_maps.h"
 #include "session/sync_session.h"
 #include "store/local_files.h"
 #include "syncml/address.h"
@@ -62,6 +63,7 @@ void AddRecord(SyncSession* session) {
   XmlNode* map = ComposeMap(session, session->targetUri, session->sourceUriCmd);
   XmlAppendChild(map, ComposeMapItem(address.recordNumber, newRecord));
   if (map != nullptr) LocalAppendTree(kStatusMapFile, map);
+  NotePendingMap(session, session->targetUri, session->sourceUriCmd, address.recordNumber, newRecord);
   XmlFreeTree(map);
 }
 

@@ -98,6 +98,10 @@ TEST_F(Host, DatabaseTimesCountFrom1970) {
   EXPECT_EQ(created, info.createDate - 2082844800u);
   EXPECT_EQ(modified, info.modifyDate - 2082844800u);
   EXPECT_NE(host.GetDatabaseTimes("Nope", &created, &modified), 0);
+  // A target the session added from a server Alert is named with its suffix.
+  uint32_t suffixedModified = 0;
+  EXPECT_EQ(host.GetDatabaseTimes("Times.pdb", &created, &suffixedModified), 0);
+  EXPECT_EQ(suffixedModified, modified);
 }
 
 TEST_F(Host, PreferencesRecordIsTheOneWhoseFirstWordIsZero) {

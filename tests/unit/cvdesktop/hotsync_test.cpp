@@ -147,7 +147,8 @@ TEST_F(HotSync, CompleteSessionWritesAnchorsAndPreferencesBack) {
   EXPECT_NE(next, 0);
   EXPECT_EQ(last, next);
   EXPECT_NE(notes.find("\tVER=2"), std::string::npos);
-  EXPECT_EQ(memo, "Memo\t\t200\t7\t0");
+  // Every target gets the session's time stamp, not only the first.
+  EXPECT_EQ(memo, "Memo\t\t200\t" + std::to_string(next) + "\t" + std::to_string(next));
 
   // The preferences record went back exactly as it was read.
   EXPECT_EQ(HandheldPrefs(), prefsBefore);
@@ -155,13 +156,32 @@ TEST_F(HotSync, CompleteSessionWritesAnchorsAndPreferencesBack) {
 
 TEST_F(HotSync, UnreachableServerFailsTheConduitAndKeepsTheAnchors) {
   InstallPrefs(static_cast<uint16_t>(UnusedPort()));
+  const std::string before = ReadFile(TargetList());
   std::string log;
   EXPECT_EQ(Palm("hotsync alice", &log), 1) << log;
   EXPECT_NE(log.find("CVDesktop: Connection Not Available"), std::string::npos) << log;
   EXPECT_NE(log.find("(state 7, 2 targets)"), std::string::npos) << log;
   const std::string list = ReadFile(TargetList());
-  EXPECT_NE(list.find("Notes\t1001\t205\t500\t"), std::string::npos) << list;
+  // Not even the mode the session chose for the 0 (205) is kept.
+  EXPECT_NE(list.find("Notes\t1001\t0\t500\t0\t"), std::string::npos) << list;
   EXPECT_NE(list.find("Memo\t\t201\t7\t0"), std::string::npos) << list;
+  EXPECT_EQ(list, before);
+}
+
+// A target list that cannot be saved would send the same changes again with
+// anchors the service has moved past: that HotSync is not a success.
+TEST_F(HotSync, TargetListThatCannotBeSavedFailsTheConduit) {
+  ScriptedPeer peer({kAccepted});
+  InstallPrefs(static_cast<uint16_t>(peer.port()));
+  const std::string before = ReadFile(TargetList());
+  // The list is written through a temporary file; a folder of that name is in the way.
+  std::filesystem::create_directory(TargetList() + ".part");
+  std::string log;
+  EXPECT_EQ(Palm("hotsync alice", &log), 1) << log;
+  EXPECT_NE(log.find("CVDesktop: cannot write"), std::string::npos) << log;
+  EXPECT_NE(log.find("CVDesktop: Unknown Error (state 8, 2 targets)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Synchronization Complete"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(TargetList()), before);
 }
 
 TEST_F(HotSync, MissingPreferencesRecordFailsWithoutTalkingToTheServer) {

@@ -83,7 +83,9 @@ TEST_F(Exchange, SlowSyncSendsEveryRecordByteForByte) {
   EXPECT_EQ(host.releasedBuffers, 3);
 }
 
-TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
+// A record the host could not deliver is sent the next time: its target does
+// not complete and keeps its Last anchor, while the other target moves on.
+TEST_F(Exchange, RecordsTheHostCannotDeliverKeepTheLastAnchor) {
   struct Case {
     const char* name;
     std::vector<std::string> records;
@@ -100,6 +102,8 @@ TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
     host.Database("Memo", 500, 1500, c.records);
     host.unreadableIndex = c.unreadable;
     memo.syncMode = 200;
+    memo.lastAnchor = 1000;
+    notes.lastAnchor = 1000;
     ScriptedPeer peer({ServerMessage(1, "")});
     ASSERT_TRUE(Synchronize(peer.port(), true));
     const std::string sync = Between(Body(peer, 0), "<Sync>", "</Sync>");
@@ -108,7 +112,12 @@ TEST_F(Exchange, RecordsTheHostCannotDeliverMakeTheNextSyncSlow) {
          at = sync.find("<Target><LocURI>", at + 1))
       ids += Between(sync, "RECID:", ";", at) + " ";
     EXPECT_EQ(ids, c.sentIds);
-    EXPECT_EQ(Read(memo.syncMode), 201);
+    EXPECT_EQ(Read(memo.syncMode), 200);
+    EXPECT_EQ(Read(memo.completed), 0);
+    EXPECT_EQ(Read(memo.lastAnchor), 1000);
+    EXPECT_EQ(Read(notes.completed), 1);
+    EXPECT_EQ(Read(notes.lastAnchor), Read(notes.nextAnchor));
+    EXPECT_NE(Read(notes.lastAnchor), 1000);
   }
 }
 
@@ -182,6 +191,84 @@ TEST_F(Exchange, AlertForAKnownDatabaseSetsItsModeAndAnchors) {
   EXPECT_EQ(Read(notes.nextAnchor), 950);
   // A complete session moves Next into Last.
   EXPECT_EQ(Read(notes.lastAnchor), 950);
+}
+
+// A database's changes travel once per session: the server's Alert that
+// answers the first package sends them again only when it asks for more
+// than that package carried (a slow sync after changes only).
+TEST_F(Exchange, ServerAlertResendsOnlyWhatTheFirstPackageDidNotCarry) {
+  struct Case {
+    const char* name;
+    uint8_t mode;        // the target's own
+    int serverCode;      // the server's Alert
+    const char* resent;  // the command of the second message's Sync, or null
+  };
+  const Case cases[] = {
+      {"two-way answered two-way", 200, 200, nullptr},
+      {"two-way answered slow", 200, 201, "Add"},
+      {"slow answered slow", 201, 201, nullptr},
+      {"slow answered two-way", 201, 200, nullptr},
+      {"nothing sent, answered two-way", 204, 200, "Replace"},
+      {"two-way answered refresh from server", 200, 205, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.databases.clear();
+    host.Database("Notes", 500, 1500, {"n"});
+    notes.syncMode = c.mode;
+    notes.lastAnchor = 1000;
+    const std::string alert = Command(
+        "Alert", 3,
+        "<Data>" + std::to_string(c.serverCode) + "</Data>" +
+            Item("DBNAME:Notes.pdb", "", "<Meta><Anchor><Last>1000</Last><Next>2000</Next></Anchor></Meta>"));
+    ScriptedPeer peer({ServerMessage(1, alert), ServerMessage(2, "")});
+    ASSERT_TRUE(Synchronize(peer.port()));
+    ASSERT_EQ(peer.received().size(), 2u);
+    const std::string second = Body(peer, 1);
+    if (c.resent == nullptr) {
+      EXPECT_EQ(second.find("<Sync>"), std::string::npos) << second;
+    } else {
+      EXPECT_NE(second.find(std::string("<Sync><") + c.resent + "><CmdID>"), std::string::npos) << second;
+    }
+    EXPECT_EQ(Read(notes.syncMode), c.serverCode);
+  }
+}
+
+// The server's anchors replace the target's only when the Alert carries
+// both and they fit 32 bits; otherwise the session's own time stamp becomes
+// Last, so later edits on the handheld still count as changes.
+TEST_F(Exchange, ServerAnchorsAreTakenOnlyWhenPresentAndFitting) {
+  struct Case {
+    const char* name;
+    std::string anchor;  // the Alert item's Meta
+    bool taken;          // Last ends as the server's Next (2000)
+  };
+  const Case cases[] = {
+      {"both fitting", "<Meta><Anchor><Last>1000</Last><Next>2000</Next></Anchor></Meta>", true},
+      {"no Anchor", "", false},
+      {"milliseconds", "<Meta><Anchor><Last>1797105533000</Last><Next>1797105534000</Next></Anchor></Meta>", false},
+      {"Next only", "<Meta><Anchor><Next>2000</Next></Anchor></Meta>", false},
+      {"not a number", "<Meta><Anchor><Last>1000</Last><Next>20x0</Next></Anchor></Meta>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.databases.clear();
+    host.Database("Notes", 500, 600, {"n"});
+    notes.syncMode = 200;
+    notes.lastAnchor = 1000;
+    const std::string alert = Command("Alert", 3, "<Data>200</Data>" + Item("DBNAME:Notes.pdb", "", c.anchor));
+    ScriptedPeer peer({ServerMessage(1, alert), ServerMessage(2, "")});
+    ASSERT_TRUE(Synchronize(peer.port()));
+    const int32_t last = Read(notes.lastAnchor), next = Read(notes.nextAnchor);
+    EXPECT_EQ(last, next);
+    if (c.taken) {
+      EXPECT_EQ(last, 2000);
+    } else {
+      EXPECT_GT(last, 1000);
+      EXPECT_NE(last, 2000);
+      EXPECT_NE(last, INT32_MAX);
+    }
+  }
 }
 
 TEST_F(Exchange, AMessageCutShortInsideASyncLeavesNoPrefixBehind) {

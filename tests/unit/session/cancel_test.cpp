@@ -69,6 +69,34 @@ TEST_F(Cancel, BeforeTheFirstPackageNothingReachesTheServer) {
   EXPECT_EQ(host.syncFinishedCalls, 0);
 }
 
+// Presses Cancel once the session's outcome is settled, while its end is
+// being shown.
+class CancellingAtTheEndHost : public TestHost {
+ public:
+  void SyncFinished() override {
+    TestHost::SyncFinished();
+    PressCancel();
+  }
+};
+
+// Too late to cancel: the session stays complete and is written back, so
+// the log, the result and the target agree.
+TEST_F(Cancel, PressedAtTheVeryEndTheSessionStaysComplete) {
+  CancellingAtTheEndHost host;
+  ScriptedPeer peer({"<SyncAgent><SyncHdr><VerDTD>1.1</VerDTD><MsgID>1</MsgID></SyncHdr><SyncBody><Status>"
+                     "<CmdRef>0</CmdRef><Cmd>SyncHdr</Cmd><Data>212</Data></Status><Final/></SyncBody></SyncAgent>"});
+  target.lastAnchor = 5;
+  EXPECT_TRUE(Synchronize(host, peer.port()));
+  EXPECT_EQ(host.syncFinishedCalls, 1);
+  const uint8_t state = target.finalState, completed = target.completed;
+  EXPECT_EQ(state, 4);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(host.preferenceWrites, 1);
+  const int32_t last = target.lastAnchor, next = target.nextAnchor;
+  EXPECT_EQ(last, next);
+  EXPECT_NE(last, 5);
+}
+
 // A server that takes the first bytes of the request, has Cancel pressed,
 // then reads whatever else comes until the client closes.
 class SilentServer {

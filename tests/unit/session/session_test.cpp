@@ -85,7 +85,7 @@ class Session : public ::testing::Test {
            "</SessionId><MsgID>1</MsgID><Target><LocURI>http://127.0.0.1</LocURI></Target><Source><LocURI>"
            "</LocURI><Cred><Meta><Type>auth-clear</Type></Meta><Data>alice:secret</Data></Cred></Source><Meta>"
            "<MaxMsgSize xmlns='syncml:metinf'>50000</MaxMsgSize></Meta></SyncHdr><SyncBody>" +
-           alert(1, 205, "APPID:1001;DBNAME:Notes;", 500, next) + alert(2, 201, "DBNAME:Memo;", 0, 0) +
+           alert(1, 205, "APPID:1001;DBNAME:Notes;", 500, next) + alert(2, 201, "DBNAME:Memo;", 0, next) +
            "<Put><CmdID>3</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml</Type>"
            "</Meta><Item><Source><LocURI></LocURI></Source><Data><DevInf xmlns='syncml:devinf'><SwV>4.1</SwV>"
            "<DevId>DEV-1</DevId>" +
@@ -102,9 +102,15 @@ class Session : public ::testing::Test {
     }
   }
 
+  // A failed session leaves every target's mode and anchors as they were.
   void ExpectNothingWrittenBack(int32_t oldLast) const {
     EXPECT_EQ(host.preferenceWrites, 0);
     EXPECT_EQ(Read(notes.lastAnchor), oldLast);
+    EXPECT_EQ(Read(notes.nextAnchor), 0);
+    EXPECT_EQ(Read(notes.syncMode), 0);
+    EXPECT_EQ(Read(memo.lastAnchor), 0);
+    EXPECT_EQ(Read(memo.nextAnchor), 0);
+    EXPECT_EQ(Read(memo.syncMode), 201);
   }
 
   PluginModule module;
@@ -142,11 +148,15 @@ TEST_F(Session, ServerVerdictsOnTheFirstReply) {
     bool result;
     uint8_t finalState;
     const char* message;  // shown to the host, or null
+    uint8_t completed = 1;
+    int finishedCalls = 1;  // SyncFinished is not called for an abandoned session
   };
   // An empty reply ends the session in state 7 while the window keeps its
   // receiving text, so nothing is shown for it.
   const Case cases[] = {
-      {"no SyncHdr", "<SyncAgent><SyncBody><Final/></SyncBody></SyncAgent>", true, 4, nullptr},
+      // Something came, but no SyncAgent message the session could answer.
+      {"no SyncHdr", "<SyncAgent><SyncBody><Final/></SyncBody></SyncAgent>", false, 8, "Unknown Error", 0, 0},
+      {"HTML page", "<html><body>Service unavailable</body></html>", false, 8, "Unknown Error", 0, 0},
       {"challenged", Reply(1, true, "<Chal><Meta><Type>auth-basic</Type></Meta></Chal>"), false, 6,
        "Not authenticated"},
       {"refused",
@@ -164,8 +174,8 @@ TEST_F(Session, ServerVerdictsOnTheFirstReply) {
     ScriptedPeer peer({c.reply});
     EXPECT_EQ(Synchronize(peer.port()), c.result);
     EXPECT_EQ(peer.received().size(), 1u);
-    ExpectOutcome(c.finalState, 1);
-    EXPECT_EQ(host.syncFinishedCalls, 1);
+    ExpectOutcome(c.finalState, c.completed);
+    EXPECT_EQ(host.syncFinishedCalls, c.finishedCalls);
     if (c.message != nullptr) {
       ASSERT_FALSE(host.messages.empty());
       EXPECT_EQ(host.messages.back(), c.message);
@@ -222,9 +232,12 @@ TEST_F(Session, ServerThatNeverSendsFinalIsLeftAfterTwentyMoreMessages) {
   const auto received = peer.received();
   ASSERT_EQ(received.size(), 21u);
   EXPECT_NE(received[20].body.find("<MsgID>21</MsgID>"), std::string::npos);
+  // The server never said it was done: the session failed.
+  ExpectOutcome(8, 0);
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_EQ(host.messages.back(), "Unknown Error");
   ExpectNothingWrittenBack(oldLast);
-  EXPECT_EQ(host.syncFinishedCalls, 1);
-  EXPECT_EQ(Read(notes.completed), 1);
+  EXPECT_EQ(host.syncFinishedCalls, 0);
 }
 
 TEST_F(Session, ConnectionRefusedEndsInState7) {
@@ -258,7 +271,6 @@ TEST_F(Session, UnreadablePreferencesStopBeforeAnythingElse) {
   const int32_t oldLast = notes.lastAnchor;
   EXPECT_FALSE(Synchronize(UnusedPort()));
   EXPECT_EQ(host.otherCalls, 0);
-  EXPECT_NE(Read(notes.nextAnchor), 0);
   ExpectNothingWrittenBack(oldLast);
 }
 

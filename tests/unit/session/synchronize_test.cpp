@@ -25,11 +25,11 @@ TEST(Synchronize, UsesTheGivenHostAndPutsTheEarlierOneBack) {
   EXPECT_FALSE(feature.Synchronize(&given, &target));
   EXPECT_EQ(feature.host(), &earlier);
   EXPECT_EQ(CurrentHost(), &earlier);
-  // A failed read: no other call on either host, the Next anchor set anyway.
+  // A failed read: no other call on either host, and the anchors untouched.
   EXPECT_EQ(given.otherCalls, 0);
   EXPECT_EQ(earlier.otherCalls, 0);
   const int32_t next = target.nextAnchor, last = target.lastAnchor;
-  EXPECT_NE(next, 0);
+  EXPECT_EQ(next, 0);
   EXPECT_EQ(last, 77);
   // The host saw the record preset: marker 0, number1 225.
   int16_t marker, number1;
