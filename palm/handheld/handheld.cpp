@@ -57,10 +57,36 @@ auto IntoDatabase(PalmDatabase& db) {
   return [&db](const std::string& bytes, std::string& error) { return ParseDatabase(bytes, db, error); };
 }
 
+std::string NotOnHandheld(const std::string& name) { return "no database named \"" + name + "\" on the handheld"; }
+
 }  // namespace
 
 Handheld::Handheld(std::string folder) : folder_(std::move(folder)) {
   if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+}
+
+bool Handheld::ReadEntry(const std::string& fileName, DatabaseEntry& entry) const {
+  entry = DatabaseEntry{};
+  entry.fileName = fileName;
+  const platform::FileHandle file = platform::FileOpen(folder_ + fileName, platform::FileMode::Read);
+  if (file == platform::kNoFile) {
+    entry.damage = "cannot be read";
+    return false;
+  }
+  char head[kHeaderSize];
+  const int64_t size = platform::FileSizeOf(file);
+  const int64_t got = platform::FileRead(file, head, sizeof head);
+  platform::FileClose(file);
+  if (size < 0 || got < 0) {
+    entry.damage = "cannot be read";
+    return true;
+  }
+  entry.fileSize = static_cast<uint64_t>(size);
+  if (!ParseDatabaseHeader(std::string_view(head, static_cast<size_t>(got)), entry.fileSize, entry.db, entry.entryCount,
+                           entry.damage)) {
+    entry.db = PalmDatabase{};
+  }
+  return true;
 }
 
 std::vector<DatabaseEntry> Handheld::List() const {
@@ -68,18 +94,7 @@ std::vector<DatabaseEntry> Handheld::List() const {
   for (const std::string& file : platform::ListFolder(folder_)) {
     if (!HasDatabaseExtension(file)) continue;
     DatabaseEntry entry;
-    entry.fileName = file;
-    std::string bytes;
-    if (!platform::ReadWholeFile(folder_ + file, bytes)) {
-      entry.damage = "cannot be read";
-    } else {
-      entry.fileSize = bytes.size();
-      if (ParseDatabase(bytes, entry.db, entry.damage)) {
-        entry.entryCount = entry.db.EntryCount();
-        entry.db.records.clear();
-        entry.db.resources.clear();
-      }
-    }
+    ReadEntry(file, entry);
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -90,12 +105,10 @@ std::string Handheld::FindPath(const std::string& name) const {
   // its damage is reported); a file dropped in under another file name is
   // found by its header.
   for (bool resource : {false, true}) {
-    const std::string path = folder_ + FileNameFor(name, resource);
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) continue;
-    PalmDatabase db;
-    std::string ignored;
-    if (!ParseDatabase(bytes, db, ignored) || db.name == name) return path;
+    DatabaseEntry entry;
+    const std::string file = FileNameFor(name, resource);
+    if (!ReadEntry(file, entry)) continue;
+    if (!entry.damage.empty() || entry.db.name == name) return folder_ + file;
   }
   for (const DatabaseEntry& entry : List()) {
     if (entry.damage.empty() && entry.db.name == name) return folder_ + entry.fileName;
@@ -103,14 +116,34 @@ std::string Handheld::FindPath(const std::string& name) const {
   return "";
 }
 
-HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error) const {
+HandheldError Handheld::Find(const std::string& name, DatabaseEntry& entry, std::string& error) const {
   const std::string path = FindPath(name);
   if (path.empty()) {
-    error = "no database named \"" + name + "\" on the handheld";
+    error = NotOnHandheld(name);
+    return HandheldError::NotFound;
+  }
+  if (!ReadEntry(path.substr(folder_.size()), entry)) {
+    error = path + ": cannot be read";
+    return HandheldError::Storage;
+  }
+  if (!entry.damage.empty()) {
+    error = path + ": " + entry.damage;
+    return HandheldError::Damaged;
+  }
+  return HandheldError::None;
+}
+
+HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error,
+                             uint64_t* fileSize) const {
+  const std::string path = FindPath(name);
+  if (path.empty()) {
+    error = NotOnHandheld(name);
     return HandheldError::NotFound;
   }
   std::string bytes;
-  return ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
+  const HandheldError result = ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
+  if (fileSize != nullptr) *fileSize = bytes.size();
+  return result;
 }
 
 HandheldError Handheld::Write(const std::string& name, const std::string& bytes, bool resource,
@@ -158,7 +191,7 @@ HandheldError Handheld::Create(const PalmDatabase& db, std::string& error) {
 HandheldError Handheld::Remove(const std::string& name, std::string& error) {
   const std::string path = FindPath(name);
   if (path.empty()) {
-    error = "no database named \"" + name + "\" on the handheld";
+    error = NotOnHandheld(name);
     return HandheldError::NotFound;
   }
   if (!platform::FileDelete(path)) {

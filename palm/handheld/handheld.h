@@ -38,9 +38,16 @@ class Handheld {
   explicit Handheld(std::string folder);
   const std::string& folder() const { return folder_; }
 
-  // Every database file, sorted by file name.
+  // Every database file, sorted by file name. Only the headers are read: a
+  // file whose header is sound but whose entries are damaged shows up here
+  // and is reported when it is loaded.
   std::vector<DatabaseEntry> List() const;
-  HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error) const;
+  // The database of that name as List() describes it (headers only).
+  HandheldError Find(const std::string& name, DatabaseEntry& entry, std::string& error) const;
+  // Reads the whole database; `fileSize`, when given, receives the size of
+  // the file it came from.
+  HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error,
+                     uint64_t* fileSize = nullptr) const;
   // Writes the database under its name, replacing any database of that name.
   HandheldError Save(const PalmDatabase& db, std::string& error);
   // As Save, but only when no database of that name exists.
@@ -59,6 +66,9 @@ class Handheld {
  private:
   // Path of the file holding the database of that name, or "" when none.
   std::string FindPath(const std::string& name) const;
+  // Describes the database file of that name in the folder from its header;
+  // false when it cannot be opened.
+  bool ReadEntry(const std::string& fileName, DatabaseEntry& entry) const;
   HandheldError Write(const std::string& name, const std::string& bytes, bool resource, std::string& error);
 
   std::string folder_;  // ends with '/'

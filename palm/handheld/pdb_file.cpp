@@ -73,7 +73,29 @@ bool CheckSections(const std::vector<Section>& sections, size_t listEnd, size_t 
   return true;
 }
 
+// The end of the entry list that follows the header; false when the file is
+// too short to hold it.
+bool EntryListEnd(const PalmDatabase& db, uint16_t entries, uint64_t fileSize, size_t& listEnd, std::string& error) {
+  listEnd = kHeaderSize + entries * (db.IsResource() ? kResourceEntrySize : kRecordEntrySize);
+  if (listEnd <= fileSize) return true;
+  error = "entry list truncated: " + std::to_string(entries) + " entries need " + std::to_string(listEnd) +
+          " bytes, the file has " + std::to_string(fileSize);
+  return false;
+}
+
 }  // namespace
+
+bool ParseDatabaseHeader(std::string_view head, uint64_t fileSize, PalmDatabase& db, size_t& entries,
+                         std::string& error) {
+  db = PalmDatabase{};
+  uint16_t count = 0;
+  size_t listEnd = 0;
+  if (!ParseHeader(head.substr(0, fileSize), db, count, error) || !EntryListEnd(db, count, fileSize, listEnd, error)) {
+    return false;
+  }
+  entries = count;
+  return true;
+}
 
 bool ParseDatabase(std::string_view bytes, PalmDatabase& db, std::string& error) {
   db = PalmDatabase{};
@@ -82,12 +104,8 @@ bool ParseDatabase(std::string_view bytes, PalmDatabase& db, std::string& error)
   const unsigned char* p = Bytes(bytes);
   const bool resource = db.IsResource();
   const size_t entrySize = resource ? kResourceEntrySize : kRecordEntrySize;
-  const size_t listEnd = kHeaderSize + entries * entrySize;
-  if (listEnd > bytes.size()) {
-    error = "entry list truncated: " + std::to_string(entries) + " entries need " + std::to_string(listEnd) +
-            " bytes, the file has " + std::to_string(bytes.size());
-    return false;
-  }
+  size_t listEnd = 0;
+  if (!EntryListEnd(db, entries, bytes.size(), listEnd, error)) return false;
 
   std::vector<Section> sections;
   const uint32_t appInfoOffset = ReadBig32(p + 52);

@@ -17,6 +17,13 @@ constexpr size_t kResourceEntrySize = 10;  // type, id, offset
 // file, so a damaged or truncated file gives false and a readable reason.
 bool ParseDatabase(std::string_view bytes, PalmDatabase& db, std::string& error);
 
+// Reads the header of a database file of `fileSize` bytes whose first bytes
+// (at least kHeaderSize when the file has them) are `head`: the header
+// fields into `db`, the number of entries into `entries`. Checks that the
+// entry list fits the file; the entries and blocks are not read.
+bool ParseDatabaseHeader(std::string_view head, uint64_t fileSize, PalmDatabase& db, size_t& entries,
+                         std::string& error);
+
 // Size of the file SerializeDatabase writes for the database.
 uint64_t DatabaseFileSize(const PalmDatabase& db);
 

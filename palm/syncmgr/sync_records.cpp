@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "palm/handheld/pdb_file.h"
 #include "palm/syncmgr/sync_state.h"
 
 using namespace palm;
@@ -29,7 +30,7 @@ int32_t Incoming(const uint8_t* buffer, uint32_t size, std::string& data) {
 
 enum class Access { Read, Write };
 
-// Holds the state's lock and runs body(state, open) on the open database a
+// Holds the state's lock and runs body(state, held) on the open database a
 // record or resource block names, once the database is of the block's kind
 // and, for writes, open for writing; otherwise returns the error.
 template <typename Block, typename Body>
@@ -37,10 +38,16 @@ int32_t OnEntries(Block* block, Access access, Body body) {
   constexpr bool resource = std::is_same_v<Block, SyncResourceInfo>;
   if (!block) return SYNC_ERR_BAD_ARGUMENT;
   return OnOpenDatabase(block->dbHandle, [&](SyncState& state, OpenDatabase& open) -> int32_t {
-    if (open.db.IsResource() != resource) return SYNC_ERR_WRONG_KIND;
+    if (open.held->db.IsResource() != resource) return SYNC_ERR_WRONG_KIND;
     if (access == Access::Write && !(open.mode & SYNC_MODE_WRITE)) return SYNC_ERR_READ_ONLY;
-    return body(state, open);
+    return body(state, *open.held);
   });
+}
+
+// Notes a change made in memory; it reaches the file when the database closes.
+void Changed(HeldDatabase& held, uint64_t newSize) {
+  held.size = newSize;
+  held.changed = true;
 }
 
 int32_t FillRecord(const PalmDatabase& db, size_t index, SyncRecordInfo* record) {
@@ -65,66 +72,75 @@ int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* res
 extern "C" {
 
 int32_t SyncReadRecordByIndex(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
-    if (record->recordIndex >= open.db.records.size()) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(open.db, record->recordIndex, record);
+  return OnEntries(record, Access::Read, [record](SyncState&, const HeldDatabase& held) -> int32_t {
+    if (record->recordIndex >= held.db.records.size()) return SYNC_ERR_NOT_FOUND;
+    return FillRecord(held.db, record->recordIndex, record);
   });
 }
 
 int32_t SyncReadRecordById(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
-    const int index = FindRecordIndex(open.db, record->recordId);
+  return OnEntries(record, Access::Read, [record](SyncState&, const HeldDatabase& held) -> int32_t {
+    const int index = FindRecordIndex(held.db, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(open.db, static_cast<size_t>(index), record);
+    return FillRecord(held.db, static_cast<size_t>(index), record);
   });
 }
 
 int32_t SyncWriteRecord(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
+  return OnEntries(record, Access::Write, [record](SyncState& state, HeldDatabase& held) -> int32_t {
     PalmRecord incoming;
-    int32_t result;
-    if ((result = Incoming(record->buffer, record->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
+    const int32_t result = Incoming(record->buffer, record->bufferSize, incoming.data);
+    if (result != SYNC_ERR_NONE) return result;
     incoming.attributes = record->attributes & 0xF0;
     incoming.category = record->category & 0x0F;
-    PalmDatabase before = open.db;
+    const uint64_t dataSize = incoming.data.size();
     if (record->recordId == 0) {
-      const uint32_t id = AddRecord(open.db, std::move(incoming));
+      if (!Fits(state, held, held.size + kRecordEntrySize + dataSize)) return SYNC_ERR_HANDHELD_FULL;
+      if (held.nextId == 0) held.nextId = NextUniqueId(held.db);
+      const uint32_t id = AddRecordWithId(held.db, std::move(incoming), held.nextId);
       if (id == 0) return SYNC_ERR_HANDHELD_FULL;
-      if ((result = Persist(state, open, std::move(before))) != SYNC_ERR_NONE) return result;
+      held.nextId = id + 1;
+      Changed(held, held.size + kRecordEntrySize + dataSize);
       record->recordId = id;
-      record->recordIndex = static_cast<uint32_t>(open.db.records.size() - 1);
+      record->recordIndex = static_cast<uint32_t>(held.db.records.size() - 1);
       return SYNC_ERR_NONE;
     }
-    PalmRecord* existing = FindRecordById(open.db, record->recordId);
+    PalmRecord* existing = FindRecordById(held.db, record->recordId);
     if (!existing) return SYNC_ERR_NOT_FOUND;
+    const uint64_t newSize = held.size - existing->data.size() + dataSize;
+    if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
     incoming.uniqueId = existing->uniqueId;
     *existing = std::move(incoming);
-    MarkModified(open.db);
-    return Persist(state, open, std::move(before));
+    MarkModified(held.db);
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 
 int32_t SyncDeleteRecord(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
-    PalmDatabase before = open.db;
-    if (!DeleteRecordById(open.db, record->recordId)) return SYNC_ERR_NOT_FOUND;
-    return Persist(state, open, std::move(before));
+  return OnEntries(record, Access::Write, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindRecordIndex(held.db, record->recordId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    const uint64_t newSize = held.size - kRecordEntrySize - held.db.records[static_cast<size_t>(index)].data.size();
+    DeleteRecordById(held.db, record->recordId);
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 
 int32_t SyncReadResourceByIndex(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
-    if (resource->resourceIndex >= open.db.resources.size()) return SYNC_ERR_NOT_FOUND;
-    return FillResource(open.db, resource->resourceIndex, resource);
+  return OnEntries(resource, Access::Read, [resource](SyncState&, const HeldDatabase& held) -> int32_t {
+    if (resource->resourceIndex >= held.db.resources.size()) return SYNC_ERR_NOT_FOUND;
+    return FillResource(held.db, resource->resourceIndex, resource);
   });
 }
 
 int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
-    const auto& all = open.db.resources;
+  return OnEntries(resource, Access::Read, [resource](SyncState&, const HeldDatabase& held) -> int32_t {
+    const auto& all = held.db.resources;
     for (size_t i = 0; i < all.size(); ++i) {
       if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
-        return FillResource(open.db, i, resource);
+        return FillResource(held.db, i, resource);
       }
     }
     return SYNC_ERR_NOT_FOUND;
@@ -132,13 +148,17 @@ int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
 }
 
 int32_t SyncWriteResource(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Write, [resource](SyncState& state, OpenDatabase& open) -> int32_t {
+  return OnEntries(resource, Access::Write, [resource](SyncState& state, HeldDatabase& held) -> int32_t {
     PalmResource incoming{resource->resourceType, resource->resourceId, {}};
     const int32_t result = Incoming(resource->buffer, resource->bufferSize, incoming.data);
     if (result != SYNC_ERR_NONE) return result;
-    PalmDatabase before = open.db;
-    if (!PutResource(open.db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
-    return Persist(state, open, std::move(before));
+    const PalmResource* existing = FindResource(held.db, incoming.type, incoming.id);
+    const uint64_t newSize = held.size + incoming.data.size() -
+                             (existing ? existing->data.size() : 0) + (existing ? 0 : kResourceEntrySize);
+    if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
+    if (!PutResource(held.db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 

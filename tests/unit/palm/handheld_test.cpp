@@ -80,6 +80,33 @@ TEST(Handheld, ADamagedDatabaseIsReportedNotSkipped) {
   EXPECT_NE(error.find("truncated header"), std::string::npos) << error;
 }
 
+// Listing and finding read headers only: entries damaged behind a sound
+// header show up when the database is loaded; a header that promises more
+// entries than the file holds is damage the listing sees.
+TEST(Handheld, ListingReadsHeadersOnly) {
+  palm_test::TempFolder folder;
+  palm::Handheld handheld(folder.path());
+  std::string bytes, error;
+  ASSERT_TRUE(palm::SerializeDatabase(palm_test::SampleRecordDatabase("Body"), bytes, error));
+  bytes[palm::kHeaderSize + 8] = '\x7F';  // the second record's offset points far beyond the end
+  palm_test::WriteFile(folder.path() + "Body.pdb", bytes);
+  palm_test::WriteFile(folder.path() + "List.pdb", bytes.substr(0, palm::kHeaderSize + 10));
+
+  const std::vector<palm::DatabaseEntry> entries = handheld.List();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].db.name, "Body");
+  EXPECT_EQ(entries[0].damage, "");
+  EXPECT_EQ(entries[0].entryCount, 3u);
+  EXPECT_EQ(entries[0].fileSize, bytes.size());
+  EXPECT_NE(entries[1].damage.find("entry list truncated"), std::string::npos) << entries[1].damage;
+  palm::DatabaseEntry entry;
+  EXPECT_EQ(handheld.Find("Body", entry, error), HandheldError::None) << error;
+  EXPECT_EQ(entry.entryCount, 3u);
+  PalmDatabase db;
+  EXPECT_EQ(handheld.Load("Body", db, error), HandheldError::Damaged);
+  EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+}
+
 // A write that is cut off before its rename, by a crash or by a full disk,
 // leaves the database as it was.
 TEST(Handheld, InterruptedWriteLeavesTheOldFileIntact) {

@@ -1,6 +1,11 @@
 // The Sync Manager library against a real handheld folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -133,7 +138,8 @@ TEST_F(SyncManager, CreateReadAndWriteRecords) {
   EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NOT_FOUND);
   ASSERT_EQ(SyncCloseDB(opened), SYNC_ERR_NONE);
 
-  // What reached the file.
+  // What reached the file at the end of the HotSync.
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
   palm::Handheld handheld(folder.path());
   palm::PalmDatabase db;
   std::string error;
@@ -233,10 +239,109 @@ TEST_F(SyncManager, AFailedWriteChangesNothing) {
   info.buffer = nullptr;
   ASSERT_EQ(SyncReadRecordById(&info), SYNC_ERR_NONE);
   EXPECT_EQ(info.recordSize, 12u) << "the record the failed replace aimed at is unchanged";
-  EXPECT_EQ(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
   EXPECT_EQ(SyncDeleteRecord(&info), SYNC_ERR_NONE) << "shrinking still works";
-  EXPECT_NE(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
   EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+  EXPECT_EQ(palm_test::ReadFile(folder.path() + "Records.pdb"), before) << "written at the end of the HotSync";
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
+  palm::PalmDatabase db;
+  std::string error;
+  ASSERT_EQ(handheld.Load("Records", db, error), palm::HandheldError::None) << error;
+  EXPECT_EQ(db.records.size(), 2u) << "only the delete reached the file";
+}
+
+// A database is read once per HotSync: closing and opening it again, or a
+// second handle, sees the records in memory; the file changes only when the
+// handheld is detached, in one write.
+TEST_F(SyncManager, DatabasesStayInMemoryUntilDetached) {
+  const std::string path = folder.path() + "Records.pdb";
+  const std::string before = palm_test::ReadFile(path);
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  uint8_t data[5] = {'m', 'e', 'm', 'o', 0};
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    SyncRecordInfo info{};
+    info.dbHandle = handle;
+    info.buffer = data;
+    info.bufferSize = sizeof data;
+    ASSERT_EQ(SyncWriteRecord(&info), SYNC_ERR_NONE);
+    ids.push_back(info.recordId);
+  }
+  EXPECT_EQ(ids[1], ids[0] + 1);
+  EXPECT_EQ(ids[2], ids[0] + 2);
+  SyncDbHandle second = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &second, SYNC_MODE_READ), SYNC_ERR_NONE);
+  uint16_t count = 0;
+  ASSERT_EQ(SyncGetDBRecordCount(second, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 6) << "a second handle shares the records";
+  ASSERT_EQ(SyncCloseDB(second), SYNC_ERR_NONE);
+  ASSERT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+  EXPECT_EQ(palm_test::ReadFile(path), before);
+
+  // Closed, the database is still what the Sync Manager reports and opens.
+  SyncDbInfo info;
+  ASSERT_EQ(SyncFindDbByName(0, "Records", &info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.recordCount, 6);
+  EXPECT_EQ(info.totalBytes, palm_test::ReadFile(path).size() + 3 * (8 + sizeof data));
+  SyncDbSearch search{0xC0, SYNC_SEARCH_NEW, 0, 0, 0, 0};
+  ASSERT_EQ(SyncFindDbByTypeCreator(&search, &info), SYNC_ERR_NONE);
+  EXPECT_STREQ(info.name, "Records");
+  EXPECT_EQ(info.recordCount, 6);
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NONE);
+  SyncRecordInfo read{};
+  read.dbHandle = handle;
+  read.recordId = ids[2];
+  ASSERT_EQ(SyncReadRecordById(&read), SYNC_ERR_NONE);
+  EXPECT_EQ(read.recordSize, sizeof data);
+  uint32_t free = 0;
+  ASSERT_EQ(SyncGetFreeMemory(&free), SYNC_ERR_NONE);
+  palm::Handheld handheld(folder.path());
+  EXPECT_EQ(free, handheld.FreeMemory() - 3 * (8 + sizeof data)) << "free memory counts what is held";
+
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE) << "closes the open handle and writes";
+  palm::PalmDatabase db;
+  std::string error;
+  ASSERT_EQ(handheld.Load("Records", db, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(db.records.size(), 6u);
+  EXPECT_EQ(db.records[5].uniqueId, ids[2]);
+  EXPECT_EQ(db.records[5].data, std::string(reinterpret_cast<char*>(data), sizeof data));
+}
+
+// Whatever happens to a HotSync before the handheld is detached, and a write
+// that cannot finish, leave every file as it was; a write that fails is
+// reported by the detach.
+TEST_F(SyncManager, ACutOffHotSyncLeavesTheFilesAsBefore) {
+  const std::string path = folder.path() + "Records.pdb";
+  const std::string before = palm_test::ReadFile(path);
+  for (const bool killed : {true, false}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SyncDbHandle handle = 0;
+      if (SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE) != SYNC_ERR_NONE) _exit(2);
+      std::vector<uint8_t> data(4000, 'x');
+      SyncRecordInfo info{};
+      info.dbHandle = handle;
+      info.buffer = data.data();
+      info.bufferSize = static_cast<uint32_t>(data.size());
+      if (SyncWriteRecord(&info) != SYNC_ERR_NONE) _exit(3);
+      if (killed) raise(SIGKILL);
+      // Files may grow to 1 KiB only: the database cannot be written.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(SyncDetachHandheld() == SYNC_ERR_STORAGE ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (killed) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write is reported";
+    }
+    EXPECT_EQ(palm_test::ReadFile(path), before);
+    EXPECT_EQ(palm::Handheld(folder.path()).List().size(), 2u) << "no partial file is left as a database";
+  }
 }
 
 TEST_F(SyncManager, ResourcesByIndexAndType) {
