@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plugin/sync_target.h"
 #include "plugin_module.h"
@@ -109,6 +111,11 @@ class BenchServer {
   ~BenchServer() {
     server_.stop();
     if (thread_.joinable()) thread_.join();
+  }
+  // Ready for another session: its first POST gets the scripted reply again.
+  void Restart() {
+    posts_ = 0;
+    sent_ = 0;
   }
   int port() const { return port_; }
   uint64_t received() const { return received_; }
@@ -215,17 +222,37 @@ double CurlSeconds(int port) {
   return seconds;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The session and curl take turns, five times each, so that both see the
+// same load on a shared machine; the medians are compared.
 void Download(size_t mebibytes) {
   BenchServer server(0, mebibytes << 20);
   server.Start();
-  const Run run = RunSession(server.port(), 0, 204);
   const double bytes = static_cast<double>(mebibytes << 20);
-  std::printf("download %zu MiB: session %.2f s (%.0f MB/s incl. session), peak %ld KiB  %s\n", mebibytes,
-              run.seconds, bytes / 1e6 / run.seconds, run.peakKiB, run.exitCode == 0 ? "complete" : "FAILED");
-  const double curl = CurlSeconds(server.port());
-  if (curl <= 0) return;
-  std::printf("download %zu MiB: curl -o file %.2f s (%.0f MB/s)\n", mebibytes, curl, bytes / 1e6 / curl);
-  std::printf("download %zu MiB: session throughput %.2f x curl's\n", mebibytes, curl / run.seconds);
+  std::vector<double> session, curl;
+  long peakKiB = 0;
+  bool complete = true;
+  for (int round = 0; round < 5; ++round) {
+    server.Restart();
+    const Run run = RunSession(server.port(), 0, 204);
+    session.push_back(run.seconds);
+    peakKiB = std::max(peakKiB, run.peakKiB);
+    complete = complete && run.exitCode == 0;
+    const double seconds = CurlSeconds(server.port());
+    if (seconds > 0) curl.push_back(seconds);
+  }
+  const double sessionSeconds = Median(session);
+  std::printf("download %zu MiB: session %.2f s (%.0f MB/s incl. session), median of 5, peak %ld KiB  %s\n",
+              mebibytes, sessionSeconds, bytes / 1e6 / sessionSeconds, peakKiB, complete ? "complete" : "FAILED");
+  if (curl.empty()) return;
+  const double curlSeconds = Median(curl);
+  std::printf("download %zu MiB: curl -o file %.2f s (%.0f MB/s), median of 5\n", mebibytes, curlSeconds,
+              bytes / 1e6 / curlSeconds);
+  std::printf("download %zu MiB: session throughput %.2f x curl's\n", mebibytes, curlSeconds / sessionSeconds);
 }
 
 }  // namespace
