@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "palm/handheld/database_file.h"
 #include "palm/handheld/pdb_file.h"
 #include "platform/files.h"
 
@@ -58,6 +59,13 @@ auto IntoDatabase(PalmDatabase& db) {
 }
 
 std::string NotOnHandheld(const std::string& name) { return "no database named \"" + name + "\" on the handheld"; }
+
+HandheldError SaveBytes(Handheld& handheld, const std::string& name, const std::string& bytes, bool resource,
+                        std::string& error) {
+  return handheld.SaveStreamed(name, resource, bytes.size(),
+                               [&bytes](platform::FileHandle out) { return platform::FileWrite(out, bytes.data(), bytes.size()); },
+                               error);
+}
 
 }  // namespace
 
@@ -146,8 +154,18 @@ HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::str
   return result;
 }
 
-HandheldError Handheld::Write(const std::string& name, const std::string& bytes, bool resource,
-                              std::string& error) {
+HandheldError Handheld::Open(const std::string& name, DatabaseFile& file, DatabaseIndex& index,
+                             std::string& error) const {
+  const std::string path = FindPath(name);
+  if (path.empty()) {
+    error = NotOnHandheld(name);
+    return HandheldError::NotFound;
+  }
+  return file.Open(path, index, error);
+}
+
+HandheldError Handheld::SaveStreamed(const std::string& name, bool resource, uint64_t size,
+                                     const std::function<bool(platform::FileHandle)>& write, std::string& error) {
   if (!platform::IsFolder(folder_)) {
     error = "handheld folder " + folder_ + " does not exist";
     return HandheldError::Storage;
@@ -157,14 +175,14 @@ HandheldError Handheld::Write(const std::string& name, const std::string& bytes,
   DeviceProfile profile;
   if (const HandheldError result = ReadProfile(profile, error); result != HandheldError::None) return result;
   const uint64_t used = UsedBytes() - static_cast<uint64_t>(oldSize > 0 ? oldSize : 0);
-  if (used + bytes.size() > profile.memorySize) {
-    error = "not enough memory on the handheld for \"" + name + "\" (" + std::to_string(bytes.size()) +
+  if (used + size > profile.memorySize) {
+    error = "not enough memory on the handheld for \"" + name + "\" (" + std::to_string(size) +
             " bytes needed, " + std::to_string(profile.memorySize > used ? profile.memorySize - used : 0) +
             " free)";
     return HandheldError::Full;
   }
   const std::string path = folder_ + FileNameFor(name, resource);
-  if (!platform::WriteFileAtomically(path, bytes)) {
+  if (!platform::WriteFileAtomically(path, write)) {
     error = path + ": cannot be written";
     return HandheldError::Storage;
   }
@@ -177,7 +195,7 @@ HandheldError Handheld::Write(const std::string& name, const std::string& bytes,
 HandheldError Handheld::Save(const PalmDatabase& db, std::string& error) {
   std::string bytes;
   if (!SerializeDatabase(db, bytes, error)) return HandheldError::BadArgument;
-  return Write(db.name, bytes, db.IsResource(), error);
+  return SaveBytes(*this, db.name, bytes, db.IsResource(), error);
 }
 
 HandheldError Handheld::Create(const PalmDatabase& db, std::string& error) {
@@ -209,7 +227,7 @@ HandheldError Handheld::Install(const std::string& path, std::string& name, std:
   name = db.name;
   // The file is installed byte for byte: it was checked, and another tool's
   // layout is left as that tool wrote it.
-  return Write(db.name, bytes, db.IsResource(), error);
+  return SaveBytes(*this, db.name, bytes, db.IsResource(), error);
 }
 
 HandheldError Handheld::ReadProfile(DeviceProfile& profile, std::string& error) const {

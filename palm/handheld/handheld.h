@@ -4,13 +4,18 @@
 // the old one, so a crash or a full disk never leaves a damaged database.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "palm/handheld/device_profile.h"
 #include "palm/handheld/palm_database.h"
+#include "platform/files.h"
 
 namespace palm {
+
+class DatabaseFile;
+struct DatabaseIndex;
 
 enum class HandheldError {
   None,
@@ -48,8 +53,15 @@ class Handheld {
   // the file it came from.
   HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error,
                      uint64_t* fileSize = nullptr) const;
+  // Opens the database file to read its entries where they lie (see
+  // DatabaseFile); `index` receives its header, blocks and entry list.
+  HandheldError Open(const std::string& name, DatabaseFile& file, DatabaseIndex& index, std::string& error) const;
   // Writes the database under its name, replacing any database of that name.
   HandheldError Save(const PalmDatabase& db, std::string& error);
+  // As Save for a database of `size` bytes whose file write(file) writes, piece
+  // by piece, into a new file that then replaces the old one.
+  HandheldError SaveStreamed(const std::string& name, bool resource, uint64_t size,
+                             const std::function<bool(platform::FileHandle)>& write, std::string& error);
   // As Save, but only when no database of that name exists.
   HandheldError Create(const PalmDatabase& db, std::string& error);
   HandheldError Remove(const std::string& name, std::string& error);
@@ -69,7 +81,6 @@ class Handheld {
   // Describes the database file of that name in the folder from its header;
   // false when it cannot be opened.
   bool ReadEntry(const std::string& fileName, DatabaseEntry& entry) const;
-  HandheldError Write(const std::string& name, const std::string& bytes, bool resource, std::string& error);
 
   std::string folder_;  // ends with '/'
 };

@@ -15,24 +15,18 @@ void MarkModified(PalmDatabase& db) {
   ++db.modNumber;
 }
 
-uint32_t NextUniqueId(const PalmDatabase& db) {
-  // The seed may lag behind IDs that another tool handed out.
+uint32_t AddRecord(PalmDatabase& db, PalmRecord record) {
+  if (db.records.size() >= kMaxEntries) return 0;
+  // The seed may lag behind IDs that another tool handed out, so a new ID is
+  // always above both the seed and every ID in use.
   uint32_t next = std::max<uint32_t>(db.uniqueIdSeed, 1);
   for (const PalmRecord& r : db.records) next = std::max(next, r.uniqueId + 1);
-  return next;
-}
-
-uint32_t AddRecordWithId(PalmDatabase& db, PalmRecord record, uint32_t uniqueId) {
-  if (db.records.size() >= kMaxEntries || uniqueId == 0 || uniqueId > kMaxUniqueId) return 0;
-  record.uniqueId = uniqueId;
-  db.uniqueIdSeed = uniqueId + 1;
+  if (next > kMaxUniqueId) return 0;
+  record.uniqueId = next;
+  db.uniqueIdSeed = next + 1;
   db.records.push_back(std::move(record));
   MarkModified(db);
-  return uniqueId;
-}
-
-uint32_t AddRecord(PalmDatabase& db, PalmRecord record) {
-  return AddRecordWithId(db, std::move(record), NextUniqueId(db));
+  return next;
 }
 
 int FindRecordIndex(const PalmDatabase& db, uint32_t uniqueId) {

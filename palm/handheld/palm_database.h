@@ -54,11 +54,6 @@ void MarkModified(PalmDatabase& db);
 // Adds the record with a fresh unique ID, which is returned; 0 when the
 // database is full (entry count or unique IDs exhausted).
 uint32_t AddRecord(PalmDatabase& db, PalmRecord record);
-// The unique ID AddRecord would give: above both the seed and every ID in use.
-uint32_t NextUniqueId(const PalmDatabase& db);
-// As AddRecord, with the ID NextUniqueId gave (a caller adding many records
-// keeps it instead of searching every record each time).
-uint32_t AddRecordWithId(PalmDatabase& db, PalmRecord record, uint32_t uniqueId);
 PalmRecord* FindRecordById(PalmDatabase& db, uint32_t uniqueId);
 int FindRecordIndex(const PalmDatabase& db, uint32_t uniqueId);  // -1 when absent
 bool DeleteRecordById(PalmDatabase& db, uint32_t uniqueId);

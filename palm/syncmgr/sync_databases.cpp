@@ -44,19 +44,15 @@ SyncDbHandle Occupy(SyncState& state, OpenDatabase& slot, uint8_t mode, std::sha
   return static_cast<SyncDbHandle>(&slot - state.open.data() + 1);
 }
 
-// A database read from its file, held for the rest of the HotSync.
-std::shared_ptr<HeldDatabase> Hold(SyncState& state, PalmDatabase db, uint64_t storedSize) {
-  auto held = std::make_shared<HeldDatabase>();
-  held->size = DatabaseFileSize(db);
-  held->storedSize = storedSize;
-  held->db = std::move(db);
+// Keeps a database for the rest of the HotSync.
+std::shared_ptr<HeldDatabase> Hold(SyncState& state, std::shared_ptr<HeldDatabase> held) {
   state.held[held->db.name] = held;
   return held;
 }
 
 // The database's own description, from memory while it is open.
 void FillInfo(const HeldDatabase& held, SyncDbInfo* info) {
-  FillInfo(held.db, held.db.EntryCount(), held.size, info);
+  FillInfo(held.db, held.entries.size(), held.size, info);
 }
 
 }  // namespace
@@ -144,13 +140,15 @@ int32_t SyncOpenDB(const char* name, uint16_t cardNo, SyncDbHandle* handle, uint
     *handle = Occupy(state, *slot, openMode, held->second);
     return SYNC_ERR_NONE;
   }
-  PalmDatabase db;
-  uint64_t storedSize = 0;
+  auto held = std::make_shared<HeldDatabase>();
+  DatabaseIndex index;
   std::string error;
-  const HandheldError result = state.handheld->Load(name, db, error, &storedSize);
+  const HandheldError result = state.handheld->Open(name, held->file, index, error);
   if (result != HandheldError::None) return ToSyncError(result);
+  TakeIndex(*held, std::move(index));
+  held->storedSize = held->file.size();
   MeasureMemory(state);
-  *handle = Occupy(state, *slot, openMode, Hold(state, std::move(db), storedSize));
+  *handle = Occupy(state, *slot, openMode, Hold(state, std::move(held)));
   return SYNC_ERR_NONE;
 }
 
@@ -174,8 +172,10 @@ int32_t SyncCreateDB(SyncCreateDbBlock* block) {
   const HandheldError result = state.handheld->Create(db, error);
   if (result != HandheldError::None) return ToSyncError(result);
   MeasureMemory(state);
-  const uint64_t size = DatabaseFileSize(db);
-  block->dbHandle = Occupy(state, *slot, SYNC_MODE_READ | SYNC_MODE_WRITE, Hold(state, std::move(db), size));
+  auto held = std::make_shared<HeldDatabase>();
+  held->size = held->storedSize = DatabaseFileSize(db);
+  held->db = std::move(db);
+  block->dbHandle = Occupy(state, *slot, SYNC_MODE_READ | SYNC_MODE_WRITE, Hold(state, std::move(held)));
   return SYNC_ERR_NONE;
 }
 
@@ -204,7 +204,7 @@ int32_t SyncDeleteDB(const char* name, uint16_t cardNo) {
 int32_t SyncGetDBRecordCount(SyncDbHandle handle, uint16_t* count) {
   return OnOpenDatabase(handle, [count](SyncState&, const OpenDatabase& open) -> int32_t {
     if (!count) return SYNC_ERR_BAD_ARGUMENT;
-    *count = static_cast<uint16_t>(open.held->db.EntryCount());
+    *count = static_cast<uint16_t>(open.held->entries.size());
     return SYNC_ERR_NONE;
   });
 }

@@ -12,12 +12,11 @@ namespace {
 
 // Copies an entry's bytes into the caller's buffer under the block rules:
 // a null buffer asks for the size only; a short buffer gets nothing.
-int32_t Deliver(const std::string& data, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
-  *size = static_cast<uint32_t>(data.size());
+int32_t Deliver(HeldDatabase& held, const HeldEntry& entry, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
+  *size = entry.head.size;
   if (!buffer) return SYNC_ERR_NONE;
-  if (data.size() > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
-  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
-  return SYNC_ERR_NONE;
+  if (entry.head.size > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
+  return ReadEntryData(held, entry, reinterpret_cast<char*>(buffer)) ? SYNC_ERR_NONE : SYNC_ERR_STORAGE;
 }
 
 // The bytes a write call hands over, or an error.
@@ -44,27 +43,29 @@ int32_t OnEntries(Block* block, Access access, Body body) {
   });
 }
 
-// Notes a change made in memory; it reaches the file when the database closes.
+// Notes a change made in memory (and in the database's modification time and
+// number); it reaches the file when the HotSync ends.
 void Changed(HeldDatabase& held, uint64_t newSize) {
+  MarkModified(held.db);
   held.size = newSize;
   held.changed = true;
 }
 
-int32_t FillRecord(const PalmDatabase& db, size_t index, SyncRecordInfo* record) {
-  const PalmRecord& r = db.records[index];
+int32_t FillRecord(HeldDatabase& held, size_t index, SyncRecordInfo* record) {
+  const HeldEntry& entry = held.entries[index];
   record->recordIndex = static_cast<uint32_t>(index);
-  record->recordId = r.uniqueId;
-  record->attributes = r.attributes;
-  record->category = r.category;
-  return Deliver(r.data, record->buffer, record->bufferSize, &record->recordSize);
+  record->recordId = entry.head.uniqueId;
+  record->attributes = entry.head.attributes & 0xF0;
+  record->category = entry.head.attributes & 0x0F;
+  return Deliver(held, entry, record->buffer, record->bufferSize, &record->recordSize);
 }
 
-int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* resource) {
-  const PalmResource& r = db.resources[index];
+int32_t FillResource(HeldDatabase& held, size_t index, SyncResourceInfo* resource) {
+  const HeldEntry& entry = held.entries[index];
   resource->resourceIndex = static_cast<uint32_t>(index);
-  resource->resourceType = r.type;
-  resource->resourceId = r.id;
-  return Deliver(r.data, resource->buffer, resource->bufferSize, &resource->resourceSize);
+  resource->resourceType = entry.head.type;
+  resource->resourceId = entry.head.id;
+  return Deliver(held, entry, resource->buffer, resource->bufferSize, &resource->resourceSize);
 }
 
 }  // namespace
@@ -72,46 +73,50 @@ int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* res
 extern "C" {
 
 int32_t SyncReadRecordByIndex(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const HeldDatabase& held) -> int32_t {
-    if (record->recordIndex >= held.db.records.size()) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(held.db, record->recordIndex, record);
+  return OnEntries(record, Access::Read, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    if (record->recordIndex >= held.entries.size()) return SYNC_ERR_NOT_FOUND;
+    return FillRecord(held, record->recordIndex, record);
   });
 }
 
 int32_t SyncReadRecordById(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const HeldDatabase& held) -> int32_t {
-    const int index = FindRecordIndex(held.db, record->recordId);
+  return OnEntries(record, Access::Read, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindRecordEntry(held, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(held.db, static_cast<size_t>(index), record);
+    return FillRecord(held, static_cast<size_t>(index), record);
   });
 }
 
 int32_t SyncWriteRecord(SyncRecordInfo* record) {
   return OnEntries(record, Access::Write, [record](SyncState& state, HeldDatabase& held) -> int32_t {
-    PalmRecord incoming;
-    const int32_t result = Incoming(record->buffer, record->bufferSize, incoming.data);
+    std::string data;
+    const int32_t result = Incoming(record->buffer, record->bufferSize, data);
     if (result != SYNC_ERR_NONE) return result;
-    incoming.attributes = record->attributes & 0xF0;
-    incoming.category = record->category & 0x0F;
-    const uint64_t dataSize = incoming.data.size();
+    const uint8_t attributes = static_cast<uint8_t>((record->attributes & 0xF0) | (record->category & 0x0F));
+    const uint64_t dataSize = data.size();
     if (record->recordId == 0) {
-      if (!Fits(state, held, held.size + kRecordEntrySize + dataSize)) return SYNC_ERR_HANDHELD_FULL;
-      if (held.nextId == 0) held.nextId = NextUniqueId(held.db);
-      const uint32_t id = AddRecordWithId(held.db, std::move(incoming), held.nextId);
-      if (id == 0) return SYNC_ERR_HANDHELD_FULL;
-      held.nextId = id + 1;
-      Changed(held, held.size + kRecordEntrySize + dataSize);
-      record->recordId = id;
-      record->recordIndex = static_cast<uint32_t>(held.db.records.size() - 1);
+      const uint64_t newSize = held.size + kRecordEntrySize + dataSize;
+      if (!Fits(state, held, newSize) || held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
+      if (held.nextId == 0) held.nextId = NextUniqueId(held);
+      if (held.nextId > kMaxUniqueId) return SYNC_ERR_HANDHELD_FULL;
+      HeldEntry entry;
+      entry.head.uniqueId = held.nextId;
+      entry.head.attributes = attributes;
+      SetEntryData(entry, std::move(data));
+      held.entries.push_back(std::move(entry));
+      held.db.uniqueIdSeed = held.nextId + 1;
+      record->recordId = held.nextId++;
+      record->recordIndex = static_cast<uint32_t>(held.entries.size() - 1);
+      Changed(held, newSize);
       return SYNC_ERR_NONE;
     }
-    PalmRecord* existing = FindRecordById(held.db, record->recordId);
-    if (!existing) return SYNC_ERR_NOT_FOUND;
-    const uint64_t newSize = held.size - existing->data.size() + dataSize;
+    const int index = FindRecordEntry(held, record->recordId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    HeldEntry& existing = held.entries[static_cast<size_t>(index)];
+    const uint64_t newSize = held.size - existing.head.size + dataSize;
     if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
-    incoming.uniqueId = existing->uniqueId;
-    *existing = std::move(incoming);
-    MarkModified(held.db);
+    existing.head.attributes = attributes;
+    SetEntryData(existing, std::move(data));
     Changed(held, newSize);
     return SYNC_ERR_NONE;
   });
@@ -119,44 +124,49 @@ int32_t SyncWriteRecord(SyncRecordInfo* record) {
 
 int32_t SyncDeleteRecord(SyncRecordInfo* record) {
   return OnEntries(record, Access::Write, [record](SyncState&, HeldDatabase& held) -> int32_t {
-    const int index = FindRecordIndex(held.db, record->recordId);
+    const int index = FindRecordEntry(held, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    const uint64_t newSize = held.size - kRecordEntrySize - held.db.records[static_cast<size_t>(index)].data.size();
-    DeleteRecordById(held.db, record->recordId);
+    const uint64_t newSize = held.size - kRecordEntrySize - held.entries[static_cast<size_t>(index)].head.size;
+    held.entries.erase(held.entries.begin() + index);
     Changed(held, newSize);
     return SYNC_ERR_NONE;
   });
 }
 
 int32_t SyncReadResourceByIndex(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const HeldDatabase& held) -> int32_t {
-    if (resource->resourceIndex >= held.db.resources.size()) return SYNC_ERR_NOT_FOUND;
-    return FillResource(held.db, resource->resourceIndex, resource);
+  return OnEntries(resource, Access::Read, [resource](SyncState&, HeldDatabase& held) -> int32_t {
+    if (resource->resourceIndex >= held.entries.size()) return SYNC_ERR_NOT_FOUND;
+    return FillResource(held, resource->resourceIndex, resource);
   });
 }
 
 int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const HeldDatabase& held) -> int32_t {
-    const auto& all = held.db.resources;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
-        return FillResource(held.db, i, resource);
-      }
-    }
-    return SYNC_ERR_NOT_FOUND;
+  return OnEntries(resource, Access::Read, [resource](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindResourceEntry(held, resource->resourceType, resource->resourceId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    return FillResource(held, static_cast<size_t>(index), resource);
   });
 }
 
 int32_t SyncWriteResource(SyncResourceInfo* resource) {
   return OnEntries(resource, Access::Write, [resource](SyncState& state, HeldDatabase& held) -> int32_t {
-    PalmResource incoming{resource->resourceType, resource->resourceId, {}};
-    const int32_t result = Incoming(resource->buffer, resource->bufferSize, incoming.data);
+    std::string data;
+    const int32_t result = Incoming(resource->buffer, resource->bufferSize, data);
     if (result != SYNC_ERR_NONE) return result;
-    const PalmResource* existing = FindResource(held.db, incoming.type, incoming.id);
-    const uint64_t newSize = held.size + incoming.data.size() -
-                             (existing ? existing->data.size() : 0) + (existing ? 0 : kResourceEntrySize);
+    const int index = FindResourceEntry(held, resource->resourceType, resource->resourceId);
+    const uint64_t oldBytes = index < 0 ? 0 : held.entries[static_cast<size_t>(index)].head.size;
+    const uint64_t newSize = held.size + data.size() - oldBytes + (index < 0 ? kResourceEntrySize : 0);
     if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
-    if (!PutResource(held.db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
+    if (index < 0) {
+      if (held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
+      HeldEntry entry;
+      entry.head.type = resource->resourceType;
+      entry.head.id = resource->resourceId;
+      SetEntryData(entry, std::move(data));
+      held.entries.push_back(std::move(entry));
+    } else {
+      SetEntryData(held.entries[static_cast<size_t>(index)], std::move(data));
+    }
     Changed(held, newSize);
     return SYNC_ERR_NONE;
   });

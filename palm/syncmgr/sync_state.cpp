@@ -81,8 +81,14 @@ bool Fits(const SyncState& state, const HeldDatabase& held, uint64_t newSize) {
 
 int32_t WriteBack(SyncState& state, HeldDatabase& held) {
   if (!held.changed) return SYNC_ERR_NONE;
+  std::string head;
   std::string error;
-  const HandheldError result = state.handheld->Save(held.db, error);
+  HandheldError result = HandheldError::BadArgument;
+  if (DatabaseHead(held, head, error)) {
+    result = state.handheld->SaveStreamed(
+        held.db.name, held.db.IsResource(), held.size,
+        [&](platform::FileHandle out) { return WriteDatabase(held, head, out); }, error);
+  }
   if (result == HandheldError::None) {
     held.changed = false;
     held.storedSize = held.size;

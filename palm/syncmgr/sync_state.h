@@ -1,12 +1,12 @@
 // The Sync Manager's process-wide state: the attached handheld and the table
 // of open databases. Every exported call holds the state's lock.
 //
-// Like a device's memory, a database is read from its file the first time it
-// is opened during a HotSync and then lives in memory: every handle to it,
-// then and later, shares that copy; records are read and changed there. A
-// changed database is written back to its file in one atomic write when the
-// handheld is detached at the end of the HotSync, so a HotSync cut off at any
-// moment leaves every file as it was before or after.
+// Like a device's memory, a database is opened from its file the first time
+// it is opened during a HotSync and then stays open: every handle to it, then
+// and later, shares it (see HeldDatabase). A changed database is written back
+// to its file in one atomic write when the handheld is detached at the end of
+// the HotSync, so a HotSync cut off at any moment leaves every file as it was
+// before or after.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,22 +17,12 @@
 #include <vector>
 
 #include "palm/handheld/handheld.h"
+#include "palm/syncmgr/held_database.h"
 #include "palm/syncmgr/syncmgr.h"
 
 namespace palm::syncmgr {
 
 constexpr size_t kMaxOpenDatabases = 16;
-// Palm OS records and resources stay below 64 KiB.
-constexpr uint32_t kMaxEntrySize = 0xFFFF;
-
-// One database read during this HotSync, shared by all its handles.
-struct HeldDatabase {
-  PalmDatabase db;
-  bool changed = false;     // not yet written back
-  uint64_t storedSize = 0;  // its file on the handheld, as read or last written
-  uint64_t size = 0;        // the size its file would have now
-  uint32_t nextId = 0;      // the next fresh unique ID; 0 until the first add
-};
 
 struct OpenDatabase {
   bool inUse = false;
