@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "palm/handheld/handheld.h"
+#include "palm/handheld/pdb_file.h"
 #include "palm/syncmgr/syncmgr.h"
 #include "platform/files.h"
 #include "test_support.h"
@@ -305,6 +306,71 @@ TEST_F(SyncManager, DatabasesStayInMemoryUntilDetached) {
   ASSERT_EQ(db.records.size(), 6u);
   EXPECT_EQ(db.records[5].uniqueId, ids[2]);
   EXPECT_EQ(db.records[5].data, std::string(reinterpret_cast<char*>(data), sizeof data));
+}
+
+// A held database reads its records from the file and keeps only what changed:
+// the write-back at detach copies the unchanged records from the old file,
+// whatever their size, and the result is the database with the changes.
+TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
+  palm::Handheld handheld(folder.path());
+  palm::PalmDatabase expected = palm_test::SampleRecordDatabase("Records");
+  for (uint32_t i = 0; i < 200; ++i) {
+    // One record larger than any piece of the copy, as another tool may write.
+    const size_t size = i == 100 ? 150 * 1024 : 300 + i;
+    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, std::string(size, static_cast<char>('a' + i % 26))});
+  }
+  std::string error;
+  ASSERT_EQ(handheld.Save(expected, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(SyncAttachHandheld(folder.path().c_str()), SYNC_ERR_NONE);
+
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  std::vector<uint8_t> buffer(200 * 1024);
+  for (uint32_t i = 0; i < expected.records.size(); ++i) {
+    SyncRecordInfo read{};
+    read.dbHandle = handle;
+    read.recordIndex = i;
+    read.buffer = buffer.data();
+    read.bufferSize = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NONE) << i;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), read.recordSize), expected.records[i].data) << i;
+  }
+  // Replace one, delete one, add one; the same changes to the expected copy.
+  const std::string replacement = "replaced";
+  SyncRecordInfo write{};
+  write.dbHandle = handle;
+  write.recordId = 0x405;
+  write.category = 2;
+  write.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(replacement.data()));
+  write.bufferSize = static_cast<uint32_t>(replacement.size());
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records[3 + 5].data = replacement;
+  expected.records[3 + 5].category = 2;
+  SyncRecordInfo remove{};
+  remove.dbHandle = handle;
+  remove.recordId = 0x101;
+  ASSERT_EQ(SyncDeleteRecord(&remove), SYNC_ERR_NONE);
+  expected.records.erase(expected.records.begin() + 1);
+  write.recordId = 0;
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records.push_back({0x00, 2, write.recordId, replacement});
+  SyncDbInfo info;
+  ASSERT_EQ(SyncReadOpenDbInfo(handle, &info), SYNC_ERR_NONE);
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
+
+  const std::string written = palm_test::ReadFile(folder.path() + "Records.pdb");
+  EXPECT_EQ(written.size(), info.totalBytes);
+  palm::PalmDatabase db;
+  ASSERT_TRUE(palm::ParseDatabase(written, db, error)) << error;
+  EXPECT_EQ(db.modNumber, info.modNumber);
+  // The file is the standard layout of the changed database, byte for byte.
+  expected.modified = db.modified;
+  expected.modNumber = db.modNumber;
+  expected.uniqueIdSeed = db.uniqueIdSeed;
+  std::string bytes;
+  ASSERT_TRUE(palm::SerializeDatabase(expected, bytes, error)) << error;
+  EXPECT_EQ(written, bytes);
+  EXPECT_EQ(db.uniqueIdSeed, write.recordId + 1);
 }
 
 // Whatever happens to a HotSync before the handheld is detached, and a write
