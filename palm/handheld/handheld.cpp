@@ -124,12 +124,16 @@ std::string Handheld::FindPath(const std::string& name) const {
   return "";
 }
 
+HandheldError Handheld::ExistingPath(const std::string& name, std::string& path, std::string& error) const {
+  path = FindPath(name);
+  if (!path.empty()) return HandheldError::None;
+  error = NotOnHandheld(name);
+  return HandheldError::NotFound;
+}
+
 HandheldError Handheld::Find(const std::string& name, DatabaseEntry& entry, std::string& error) const {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = NotOnHandheld(name);
-    return HandheldError::NotFound;
-  }
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   if (!ReadEntry(path.substr(folder_.size()), entry)) {
     error = path + ": cannot be read";
     return HandheldError::Storage;
@@ -141,26 +145,17 @@ HandheldError Handheld::Find(const std::string& name, DatabaseEntry& entry, std:
   return HandheldError::None;
 }
 
-HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error,
-                             uint64_t* fileSize) const {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = NotOnHandheld(name);
-    return HandheldError::NotFound;
-  }
+HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error) const {
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   std::string bytes;
-  const HandheldError result = ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
-  if (fileSize != nullptr) *fileSize = bytes.size();
-  return result;
+  return ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
 }
 
 HandheldError Handheld::Open(const std::string& name, DatabaseFile& file, DatabaseIndex& index,
                              std::string& error) const {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = NotOnHandheld(name);
-    return HandheldError::NotFound;
-  }
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   return file.Open(path, index, error);
 }
 
@@ -207,11 +202,8 @@ HandheldError Handheld::Create(const PalmDatabase& db, std::string& error) {
 }
 
 HandheldError Handheld::Remove(const std::string& name, std::string& error) {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = NotOnHandheld(name);
-    return HandheldError::NotFound;
-  }
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   if (!platform::FileDelete(path)) {
     error = path + ": cannot be deleted";
     return HandheldError::Storage;

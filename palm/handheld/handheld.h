@@ -2,6 +2,9 @@
 // (".pdb" for records, ".prc" for resources) and the device profile
 // device.ini. Every change is written to a new file that is then renamed over
 // the old one, so a crash or a full disk never leaves a damaged database.
+// During a HotSync the Sync Manager holds the databases it opened and reads
+// their files until the end: the folder's files are changed by the `palm`
+// verbs only outside a HotSync.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -49,10 +52,8 @@ class Handheld {
   std::vector<DatabaseEntry> List() const;
   // The database of that name as List() describes it (headers only).
   HandheldError Find(const std::string& name, DatabaseEntry& entry, std::string& error) const;
-  // Reads the whole database; `fileSize`, when given, receives the size of
-  // the file it came from.
-  HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error,
-                     uint64_t* fileSize = nullptr) const;
+  // Reads the whole database.
+  HandheldError Load(const std::string& name, PalmDatabase& db, std::string& error) const;
   // Opens the database file to read its entries where they lie (see
   // DatabaseFile); `index` receives its header, blocks and entry list.
   HandheldError Open(const std::string& name, DatabaseFile& file, DatabaseIndex& index, std::string& error) const;
@@ -78,6 +79,8 @@ class Handheld {
  private:
   // Path of the file holding the database of that name, or "" when none.
   std::string FindPath(const std::string& name) const;
+  // As FindPath; NotFound (with the message) when there is none.
+  HandheldError ExistingPath(const std::string& name, std::string& path, std::string& error) const;
   // Describes the database file of that name in the folder from its header;
   // false when it cannot be opened.
   bool ReadEntry(const std::string& fileName, DatabaseEntry& entry) const;
