@@ -157,10 +157,14 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents) {
+  return WriteFileAtomically(path, [&contents](FileHandle out) { return FileWrite(out, contents.data(), contents.size()); });
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(FileHandle)>& write) {
   const std::string temporary = path + ".part";
   FileHandle out = FileOpen(temporary, FileMode::CreateAlways);
   if (out == kNoFile) return false;
-  bool ok = FileWrite(out, contents.data(), contents.size());
+  bool ok = write(out);
   ok = ::fsync(out) == 0 && ok;
   FileClose(out);
   if (ok) ok = FileRename(temporary, path);

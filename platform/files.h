@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,8 @@ std::vector<std::string> ListFolder(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& contents);
 // Writes a new file and renames it into place, so readers never see half of it.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
+// The same with the contents written by write(file) into the new file, piece
+// by piece; when it returns false the old file stays as it was.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(FileHandle)>& write);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // Sessions through the real SyncAgent.dll against an HTTP server in this
 // process: one that sends a database of N records (slow sync), one that
 // receives N server Adds (and sends their Maps back), and one 64 MiB file
-// download timed against curl. Each session runs in a forked child; the
+// download timed against `curl -o file`. Each session runs in a forked child; the
 // report gives its wall time and peak resident memory. Reports, never asserts.
 //
 //   bench_sessions                 the default set: 10,000 and 100,000 records
@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plugin/sync_target.h"
 #include "plugin_module.h"
@@ -110,6 +112,11 @@ class BenchServer {
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
+  // Ready for another session: its first POST gets the scripted reply again.
+  void Restart() {
+    posts_ = 0;
+    sent_ = 0;
+  }
   int port() const { return port_; }
   uint64_t received() const { return received_; }
 
@@ -197,22 +204,55 @@ void Receive(int32_t count) {
   Report("receive", count, run, server.received());
 }
 
+// The same file fetched by curl into a file, as the session writes one;
+// its wall time in seconds, or 0 when curl did not run.
+double CurlSeconds(int port) {
+  char target[] = "/tmp/bench-curl-XXXXXX";
+  const int fd = mkstemp(target);
+  if (fd < 0) return 0;
+  close(fd);
+  const std::string curl = "curl -s -o " + std::string(target) + " -w '%{time_total}' http://127.0.0.1:" +
+                           std::to_string(port) + "/files/big.prc";
+  double seconds = 0;
+  if (FILE* pipe = popen(curl.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+    pclose(pipe);
+  }
+  unlink(target);
+  return seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The session and curl take turns, five times each, so that both see the
+// same load on a shared machine; the medians are compared.
 void Download(size_t mebibytes) {
   BenchServer server(0, mebibytes << 20);
   server.Start();
-  const Run run = RunSession(server.port(), 0, 204);
-  const double agentMBs = static_cast<double>(mebibytes << 20) / 1e6 / run.seconds;
-  std::printf("download %zu MiB: session %.2f s (%.0f MB/s incl. session), peak %ld KiB  %s\n", mebibytes,
-              run.seconds, agentMBs, run.peakKiB, run.exitCode == 0 ? "complete" : "FAILED");
-  const std::string curl = "curl -s -o /dev/null -w '%{time_total}' http://127.0.0.1:" +
-                           std::to_string(server.port()) + "/files/big.prc";
-  if (FILE* pipe = popen(curl.c_str(), "r")) {
-    double seconds = 0;
-    if (std::fscanf(pipe, "%lf", &seconds) == 1 && seconds > 0)
-      std::printf("download %zu MiB: curl %.2f s (%.0f MB/s)\n", mebibytes, seconds,
-                  static_cast<double>(mebibytes << 20) / 1e6 / seconds);
-    pclose(pipe);
+  const double bytes = static_cast<double>(mebibytes << 20);
+  std::vector<double> session, curl;
+  long peakKiB = 0;
+  bool complete = true;
+  for (int round = 0; round < 5; ++round) {
+    server.Restart();
+    const Run run = RunSession(server.port(), 0, 204);
+    session.push_back(run.seconds);
+    peakKiB = std::max(peakKiB, run.peakKiB);
+    complete = complete && run.exitCode == 0;
+    const double seconds = CurlSeconds(server.port());
+    if (seconds > 0) curl.push_back(seconds);
   }
+  const double sessionSeconds = Median(session);
+  std::printf("download %zu MiB: session %.2f s (%.0f MB/s incl. session), median of 5, peak %ld KiB  %s\n",
+              mebibytes, sessionSeconds, bytes / 1e6 / sessionSeconds, peakKiB, complete ? "complete" : "FAILED");
+  if (curl.empty()) return;
+  const double curlSeconds = Median(curl);
+  std::printf("download %zu MiB: curl -o file %.2f s (%.0f MB/s), median of 5\n", mebibytes, curlSeconds,
+              bytes / 1e6 / curlSeconds);
+  std::printf("download %zu MiB: session throughput %.2f x curl's\n", mebibytes, curlSeconds / sessionSeconds);
 }
 
 }  // namespace

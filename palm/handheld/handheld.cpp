@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "palm/handheld/database_file.h"
 #include "palm/handheld/pdb_file.h"
 #include "platform/files.h"
 
@@ -57,10 +58,43 @@ auto IntoDatabase(PalmDatabase& db) {
   return [&db](const std::string& bytes, std::string& error) { return ParseDatabase(bytes, db, error); };
 }
 
+std::string NotOnHandheld(const std::string& name) { return "no database named \"" + name + "\" on the handheld"; }
+
+HandheldError SaveBytes(Handheld& handheld, const std::string& name, const std::string& bytes, bool resource,
+                        std::string& error) {
+  return handheld.SaveStreamed(name, resource, bytes.size(),
+                               [&bytes](platform::FileHandle out) { return platform::FileWrite(out, bytes.data(), bytes.size()); },
+                               error);
+}
+
 }  // namespace
 
 Handheld::Handheld(std::string folder) : folder_(std::move(folder)) {
   if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+}
+
+bool Handheld::ReadEntry(const std::string& fileName, DatabaseEntry& entry) const {
+  entry = DatabaseEntry{};
+  entry.fileName = fileName;
+  const platform::FileHandle file = platform::FileOpen(folder_ + fileName, platform::FileMode::Read);
+  if (file == platform::kNoFile) {
+    entry.damage = "cannot be read";
+    return false;
+  }
+  char head[kHeaderSize];
+  const int64_t size = platform::FileSizeOf(file);
+  const int64_t got = platform::FileRead(file, head, sizeof head);
+  platform::FileClose(file);
+  if (size < 0 || got < 0) {
+    entry.damage = "cannot be read";
+    return true;
+  }
+  entry.fileSize = static_cast<uint64_t>(size);
+  if (!ParseDatabaseHeader(std::string_view(head, static_cast<size_t>(got)), entry.fileSize, entry.db, entry.entryCount,
+                           entry.damage)) {
+    entry.db = PalmDatabase{};
+  }
+  return true;
 }
 
 std::vector<DatabaseEntry> Handheld::List() const {
@@ -68,18 +102,7 @@ std::vector<DatabaseEntry> Handheld::List() const {
   for (const std::string& file : platform::ListFolder(folder_)) {
     if (!HasDatabaseExtension(file)) continue;
     DatabaseEntry entry;
-    entry.fileName = file;
-    std::string bytes;
-    if (!platform::ReadWholeFile(folder_ + file, bytes)) {
-      entry.damage = "cannot be read";
-    } else {
-      entry.fileSize = bytes.size();
-      if (ParseDatabase(bytes, entry.db, entry.damage)) {
-        entry.entryCount = entry.db.EntryCount();
-        entry.db.records.clear();
-        entry.db.resources.clear();
-      }
-    }
+    ReadEntry(file, entry);
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -90,12 +113,10 @@ std::string Handheld::FindPath(const std::string& name) const {
   // its damage is reported); a file dropped in under another file name is
   // found by its header.
   for (bool resource : {false, true}) {
-    const std::string path = folder_ + FileNameFor(name, resource);
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) continue;
-    PalmDatabase db;
-    std::string ignored;
-    if (!ParseDatabase(bytes, db, ignored) || db.name == name) return path;
+    DatabaseEntry entry;
+    const std::string file = FileNameFor(name, resource);
+    if (!ReadEntry(file, entry)) continue;
+    if (!entry.damage.empty() || entry.db.name == name) return folder_ + file;
   }
   for (const DatabaseEntry& entry : List()) {
     if (entry.damage.empty() && entry.db.name == name) return folder_ + entry.fileName;
@@ -103,18 +124,43 @@ std::string Handheld::FindPath(const std::string& name) const {
   return "";
 }
 
-HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error) const {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = "no database named \"" + name + "\" on the handheld";
-    return HandheldError::NotFound;
+HandheldError Handheld::ExistingPath(const std::string& name, std::string& path, std::string& error) const {
+  path = FindPath(name);
+  if (!path.empty()) return HandheldError::None;
+  error = NotOnHandheld(name);
+  return HandheldError::NotFound;
+}
+
+HandheldError Handheld::Find(const std::string& name, DatabaseEntry& entry, std::string& error) const {
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
+  if (!ReadEntry(path.substr(folder_.size()), entry)) {
+    error = path + ": cannot be read";
+    return HandheldError::Storage;
   }
+  if (!entry.damage.empty()) {
+    error = path + ": " + entry.damage;
+    return HandheldError::Damaged;
+  }
+  return HandheldError::None;
+}
+
+HandheldError Handheld::Load(const std::string& name, PalmDatabase& db, std::string& error) const {
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   std::string bytes;
   return ReadAndParse(path, HandheldError::Storage, bytes, error, IntoDatabase(db));
 }
 
-HandheldError Handheld::Write(const std::string& name, const std::string& bytes, bool resource,
-                              std::string& error) {
+HandheldError Handheld::Open(const std::string& name, DatabaseFile& file, DatabaseIndex& index,
+                             std::string& error) const {
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
+  return file.Open(path, index, error);
+}
+
+HandheldError Handheld::SaveStreamed(const std::string& name, bool resource, uint64_t size,
+                                     const std::function<bool(platform::FileHandle)>& write, std::string& error) {
   if (!platform::IsFolder(folder_)) {
     error = "handheld folder " + folder_ + " does not exist";
     return HandheldError::Storage;
@@ -124,14 +170,14 @@ HandheldError Handheld::Write(const std::string& name, const std::string& bytes,
   DeviceProfile profile;
   if (const HandheldError result = ReadProfile(profile, error); result != HandheldError::None) return result;
   const uint64_t used = UsedBytes() - static_cast<uint64_t>(oldSize > 0 ? oldSize : 0);
-  if (used + bytes.size() > profile.memorySize) {
-    error = "not enough memory on the handheld for \"" + name + "\" (" + std::to_string(bytes.size()) +
+  if (used + size > profile.memorySize) {
+    error = "not enough memory on the handheld for \"" + name + "\" (" + std::to_string(size) +
             " bytes needed, " + std::to_string(profile.memorySize > used ? profile.memorySize - used : 0) +
             " free)";
     return HandheldError::Full;
   }
   const std::string path = folder_ + FileNameFor(name, resource);
-  if (!platform::WriteFileAtomically(path, bytes)) {
+  if (!platform::WriteFileAtomically(path, write)) {
     error = path + ": cannot be written";
     return HandheldError::Storage;
   }
@@ -144,7 +190,7 @@ HandheldError Handheld::Write(const std::string& name, const std::string& bytes,
 HandheldError Handheld::Save(const PalmDatabase& db, std::string& error) {
   std::string bytes;
   if (!SerializeDatabase(db, bytes, error)) return HandheldError::BadArgument;
-  return Write(db.name, bytes, db.IsResource(), error);
+  return SaveBytes(*this, db.name, bytes, db.IsResource(), error);
 }
 
 HandheldError Handheld::Create(const PalmDatabase& db, std::string& error) {
@@ -156,11 +202,8 @@ HandheldError Handheld::Create(const PalmDatabase& db, std::string& error) {
 }
 
 HandheldError Handheld::Remove(const std::string& name, std::string& error) {
-  const std::string path = FindPath(name);
-  if (path.empty()) {
-    error = "no database named \"" + name + "\" on the handheld";
-    return HandheldError::NotFound;
-  }
+  std::string path;
+  if (const HandheldError result = ExistingPath(name, path, error); result != HandheldError::None) return result;
   if (!platform::FileDelete(path)) {
     error = path + ": cannot be deleted";
     return HandheldError::Storage;
@@ -176,7 +219,7 @@ HandheldError Handheld::Install(const std::string& path, std::string& name, std:
   name = db.name;
   // The file is installed byte for byte: it was checked, and another tool's
   // layout is left as that tool wrote it.
-  return Write(db.name, bytes, db.IsResource(), error);
+  return SaveBytes(*this, db.name, bytes, db.IsResource(), error);
 }
 
 HandheldError Handheld::ReadProfile(DeviceProfile& profile, std::string& error) const {

@@ -93,7 +93,11 @@ bool RunHotSync(const std::string& desktop, const std::string& user, std::ostrea
       ++outcome.conduitFailures;
     }
   }
-  SyncDetachHandheld();
+  // The conduits' changes reach the database files as the handheld is let go.
+  if (const int32_t result = SyncDetachHandheld(); result != SYNC_ERR_NONE) {
+    log << "Writing the handheld's databases FAILED (error " << result << "): their files stay as before\n";
+    ++outcome.conduitFailures;
+  }
   outcome.summary = std::string("HotSync ") + (outcome.ok() ? "completed" : "completed with errors") + ": " +
                     std::to_string(outcome.installed) + " installed, " + std::to_string(outcome.installFailures) +
                     " not installed, " + std::to_string(outcome.conduitsRun) + " conduits run, " +

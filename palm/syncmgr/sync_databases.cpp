@@ -39,9 +39,20 @@ OpenDatabase* FreeSlot(SyncState& state) {
 }
 
 // Keeps a database open in a free entry; its handle is the entry's index + 1.
-SyncDbHandle Occupy(SyncState& state, OpenDatabase& slot, uint8_t mode, PalmDatabase db) {
-  slot = OpenDatabase{true, mode, std::move(db)};
+SyncDbHandle Occupy(SyncState& state, OpenDatabase& slot, uint8_t mode, std::shared_ptr<HeldDatabase> held) {
+  slot = OpenDatabase{true, mode, std::move(held)};
   return static_cast<SyncDbHandle>(&slot - state.open.data() + 1);
+}
+
+// Keeps a database for the rest of the HotSync.
+std::shared_ptr<HeldDatabase> Hold(SyncState& state, std::shared_ptr<HeldDatabase> held) {
+  state.held[held->db.name] = held;
+  return held;
+}
+
+// The database's own description, from memory while it is open.
+void FillInfo(const HeldDatabase& held, SyncDbInfo* info) {
+  FillInfo(held.db, held.entries.size(), held.size, info);
 }
 
 }  // namespace
@@ -52,18 +63,20 @@ int32_t SyncAttachHandheld(const char* folder) {
   SyncState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
   if (!folder || !platform::IsFolder(folder)) return SYNC_ERR_NOT_FOUND;
-  state.open = {};
+  if (state.handheld) CloseAll(state);
   state.search.clear();
   state.handheld = std::make_unique<Handheld>(folder);
+  MeasureMemory(state);
   return SYNC_ERR_NONE;
 }
 
-void SyncDetachHandheld(void) {
+int32_t SyncDetachHandheld(void) {
   SyncState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
-  state.open = {};
+  const int32_t result = state.handheld ? CloseAll(state) : SYNC_ERR_NONE;
   state.search.clear();
   state.handheld.reset();
+  return result;
 }
 
 int32_t SyncFindDbByTypeCreator(SyncDbSearch* search, SyncDbInfo* info) {
@@ -84,7 +97,11 @@ int32_t SyncFindDbByTypeCreator(SyncDbSearch* search, SyncDbInfo* info) {
     if (!entry.damage.empty()) continue;
     if (search->creator && entry.db.creator != search->creator) continue;
     if (search->type && entry.db.type != search->type) continue;
-    FillInfo(entry.db, entry.entryCount, entry.fileSize, info);
+    if (const auto held = state.held.find(entry.db.name); held != state.held.end()) {
+      FillInfo(*held->second, info);
+    } else {
+      FillInfo(entry.db, entry.entryCount, entry.fileSize, info);
+    }
     return SYNC_ERR_NONE;
   }
   return SYNC_ERR_NOT_FOUND;
@@ -96,11 +113,15 @@ int32_t SyncFindDbByName(uint16_t cardNo, const char* name, SyncDbInfo* info) {
   if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
   if (!ValidName(name) || !info) return SYNC_ERR_BAD_ARGUMENT;
   if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
-  PalmDatabase db;
+  if (const auto held = state.held.find(name); held != state.held.end()) {
+    FillInfo(*held->second, info);
+    return SYNC_ERR_NONE;
+  }
+  DatabaseEntry entry;
   std::string error;
-  const HandheldError result = state.handheld->Load(name, db, error);
+  const HandheldError result = state.handheld->Find(name, entry, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  FillInfo(db, db.EntryCount(), DatabaseFileSize(db), info);
+  FillInfo(entry.db, entry.entryCount, entry.fileSize, info);
   return SYNC_ERR_NONE;
 }
 
@@ -110,16 +131,24 @@ int32_t SyncOpenDB(const char* name, uint16_t cardNo, SyncDbHandle* handle, uint
   if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
   if (!ValidName(name) || !handle) return SYNC_ERR_BAD_ARGUMENT;
   if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
-  if (const OpenDatabase* already = FindOpen(state, name)) {
-    if ((already->mode | openMode) & SYNC_MODE_EXCLUSIVE) return SYNC_ERR_BUSY;
-  }
+  const OpenDatabase* already = FindOpen(state, name);
+  if (already && ((already->mode | openMode) & SYNC_MODE_EXCLUSIVE)) return SYNC_ERR_BUSY;
   OpenDatabase* slot = FreeSlot(state);
   if (!slot) return SYNC_ERR_TOO_MANY_OPEN;
-  PalmDatabase db;
+  // A database already read during this HotSync is used as it is in memory.
+  if (const auto held = state.held.find(name); held != state.held.end()) {
+    *handle = Occupy(state, *slot, openMode, held->second);
+    return SYNC_ERR_NONE;
+  }
+  auto held = std::make_shared<HeldDatabase>();
+  DatabaseIndex index;
   std::string error;
-  const HandheldError result = state.handheld->Load(name, db, error);
+  const HandheldError result = state.handheld->Open(name, held->file, index, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  *handle = Occupy(state, *slot, openMode, std::move(db));
+  TakeIndex(*held, std::move(index));
+  held->storedSize = held->file.size();
+  MeasureMemory(state);
+  *handle = Occupy(state, *slot, openMode, Hold(state, std::move(held)));
   return SYNC_ERR_NONE;
 }
 
@@ -142,11 +171,16 @@ int32_t SyncCreateDB(SyncCreateDbBlock* block) {
   std::string error;
   const HandheldError result = state.handheld->Create(db, error);
   if (result != HandheldError::None) return ToSyncError(result);
-  block->dbHandle = Occupy(state, *slot, SYNC_MODE_READ | SYNC_MODE_WRITE, std::move(db));
+  MeasureMemory(state);
+  auto held = std::make_shared<HeldDatabase>();
+  held->size = held->storedSize = DatabaseFileSize(db);
+  held->db = std::move(db);
+  block->dbHandle = Occupy(state, *slot, SYNC_MODE_READ | SYNC_MODE_WRITE, Hold(state, std::move(held)));
   return SYNC_ERR_NONE;
 }
 
 int32_t SyncCloseDB(SyncDbHandle handle) {
+  // The database stays held: its changes reach the file at the end of the HotSync.
   return OnOpenDatabase(handle, [](SyncState&, OpenDatabase& open) -> int32_t {
     open = OpenDatabase{};
     return SYNC_ERR_NONE;
@@ -161,13 +195,16 @@ int32_t SyncDeleteDB(const char* name, uint16_t cardNo) {
   if (cardNo != 0) return SYNC_ERR_NOT_FOUND;
   if (FindOpen(state, name)) return SYNC_ERR_BUSY;
   std::string error;
-  return ToSyncError(state.handheld->Remove(name, error));
+  Forget(state, name);
+  const int32_t result = ToSyncError(state.handheld->Remove(name, error));
+  MeasureMemory(state);
+  return result;
 }
 
 int32_t SyncGetDBRecordCount(SyncDbHandle handle, uint16_t* count) {
   return OnOpenDatabase(handle, [count](SyncState&, const OpenDatabase& open) -> int32_t {
     if (!count) return SYNC_ERR_BAD_ARGUMENT;
-    *count = static_cast<uint16_t>(open.db.EntryCount());
+    *count = static_cast<uint16_t>(open.held->entries.size());
     return SYNC_ERR_NONE;
   });
 }
@@ -175,7 +212,7 @@ int32_t SyncGetDBRecordCount(SyncDbHandle handle, uint16_t* count) {
 int32_t SyncReadOpenDbInfo(SyncDbHandle handle, SyncDbInfo* info) {
   return OnOpenDatabase(handle, [info](SyncState&, const OpenDatabase& open) -> int32_t {
     if (!info) return SYNC_ERR_BAD_ARGUMENT;
-    FillInfo(open.db, open.db.EntryCount(), DatabaseFileSize(open.db), info);
+    FillInfo(*open.held, info);
     return SYNC_ERR_NONE;
   });
 }

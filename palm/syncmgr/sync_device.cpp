@@ -8,6 +8,12 @@
 using namespace palm;
 using namespace palm::syncmgr;
 
+namespace {
+
+uint32_t Clamp32(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
+
+}  // namespace
+
 extern "C" {
 
 int32_t SyncInstallDatabaseFile(const char* path) {
@@ -23,7 +29,13 @@ int32_t SyncInstallDatabaseFile(const char* path) {
   if (!ParseDatabase(bytes, db, error)) return SYNC_ERR_DAMAGED;
   if (FindOpen(state, db.name)) return SYNC_ERR_BUSY;
   std::string name;
-  return ToSyncError(state.handheld->Install(path, name, error));
+  // Changes made to the database this HotSync reach its file first, so that
+  // an install that fails leaves them in place.
+  if (const auto held = state.held.find(db.name); held != state.held.end()) WriteBack(state, *held->second);
+  Forget(state, db.name);
+  const int32_t result = ToSyncError(state.handheld->Install(path, name, error));
+  MeasureMemory(state);
+  return result;
 }
 
 int32_t SyncReadDeviceInfo(SyncDeviceInfo* info) {
@@ -48,7 +60,8 @@ int32_t SyncReadDeviceInfo(SyncDeviceInfo* info) {
   CopyText(info->endianness, sizeof info->endianness, profile.endianness);
   CopyText(info->syncChannel, sizeof info->syncChannel, profile.syncChannel);
   info->memorySize = profile.memorySize;
-  info->freeMemory = state.handheld->FreeMemory();
+  MeasureMemory(state);
+  info->freeMemory = Clamp32(FreeBytes(state));
   return SYNC_ERR_NONE;
 }
 
@@ -57,7 +70,7 @@ int32_t SyncGetFreeMemory(uint32_t* bytes) {
   std::lock_guard<std::mutex> guard(state.lock);
   if (!state.handheld) return SYNC_ERR_NOT_ATTACHED;
   if (!bytes) return SYNC_ERR_BAD_ARGUMENT;
-  *bytes = state.handheld->FreeMemory();
+  *bytes = Clamp32(FreeBytes(state));
   return SYNC_ERR_NONE;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "palm/handheld/pdb_file.h"
 #include "palm/syncmgr/sync_state.h"
 
 using namespace palm;
@@ -11,12 +12,11 @@ namespace {
 
 // Copies an entry's bytes into the caller's buffer under the block rules:
 // a null buffer asks for the size only; a short buffer gets nothing.
-int32_t Deliver(const std::string& data, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
-  *size = static_cast<uint32_t>(data.size());
+int32_t Deliver(HeldDatabase& held, const HeldEntry& entry, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
+  *size = entry.head.size;
   if (!buffer) return SYNC_ERR_NONE;
-  if (data.size() > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
-  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
-  return SYNC_ERR_NONE;
+  if (entry.head.size > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
+  return ReadEntryData(held, entry, reinterpret_cast<char*>(buffer)) ? SYNC_ERR_NONE : SYNC_ERR_STORAGE;
 }
 
 // The bytes a write call hands over, or an error.
@@ -29,7 +29,7 @@ int32_t Incoming(const uint8_t* buffer, uint32_t size, std::string& data) {
 
 enum class Access { Read, Write };
 
-// Holds the state's lock and runs body(state, open) on the open database a
+// Holds the state's lock and runs body(state, held) on the open database a
 // record or resource block names, once the database is of the block's kind
 // and, for writes, open for writing; otherwise returns the error.
 template <typename Block, typename Body>
@@ -37,27 +37,35 @@ int32_t OnEntries(Block* block, Access access, Body body) {
   constexpr bool resource = std::is_same_v<Block, SyncResourceInfo>;
   if (!block) return SYNC_ERR_BAD_ARGUMENT;
   return OnOpenDatabase(block->dbHandle, [&](SyncState& state, OpenDatabase& open) -> int32_t {
-    if (open.db.IsResource() != resource) return SYNC_ERR_WRONG_KIND;
+    if (open.held->db.IsResource() != resource) return SYNC_ERR_WRONG_KIND;
     if (access == Access::Write && !(open.mode & SYNC_MODE_WRITE)) return SYNC_ERR_READ_ONLY;
-    return body(state, open);
+    return body(state, *open.held);
   });
 }
 
-int32_t FillRecord(const PalmDatabase& db, size_t index, SyncRecordInfo* record) {
-  const PalmRecord& r = db.records[index];
-  record->recordIndex = static_cast<uint32_t>(index);
-  record->recordId = r.uniqueId;
-  record->attributes = r.attributes;
-  record->category = r.category;
-  return Deliver(r.data, record->buffer, record->bufferSize, &record->recordSize);
+// Notes a change made in memory (and in the database's modification time and
+// number); it reaches the file when the HotSync ends.
+void Changed(HeldDatabase& held, uint64_t newSize) {
+  MarkModified(held.db);
+  held.size = newSize;
+  held.changed = true;
 }
 
-int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* resource) {
-  const PalmResource& r = db.resources[index];
+int32_t FillRecord(HeldDatabase& held, size_t index, SyncRecordInfo* record) {
+  const HeldEntry& entry = held.entries[index];
+  record->recordIndex = static_cast<uint32_t>(index);
+  record->recordId = entry.head.uniqueId;
+  record->attributes = entry.head.attributes & 0xF0;
+  record->category = entry.head.attributes & 0x0F;
+  return Deliver(held, entry, record->buffer, record->bufferSize, &record->recordSize);
+}
+
+int32_t FillResource(HeldDatabase& held, size_t index, SyncResourceInfo* resource) {
+  const HeldEntry& entry = held.entries[index];
   resource->resourceIndex = static_cast<uint32_t>(index);
-  resource->resourceType = r.type;
-  resource->resourceId = r.id;
-  return Deliver(r.data, resource->buffer, resource->bufferSize, &resource->resourceSize);
+  resource->resourceType = entry.head.type;
+  resource->resourceId = entry.head.id;
+  return Deliver(held, entry, resource->buffer, resource->bufferSize, &resource->resourceSize);
 }
 
 }  // namespace
@@ -65,80 +73,102 @@ int32_t FillResource(const PalmDatabase& db, size_t index, SyncResourceInfo* res
 extern "C" {
 
 int32_t SyncReadRecordByIndex(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
-    if (record->recordIndex >= open.db.records.size()) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(open.db, record->recordIndex, record);
+  return OnEntries(record, Access::Read, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    if (record->recordIndex >= held.entries.size()) return SYNC_ERR_NOT_FOUND;
+    return FillRecord(held, record->recordIndex, record);
   });
 }
 
 int32_t SyncReadRecordById(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Read, [record](SyncState&, const OpenDatabase& open) -> int32_t {
-    const int index = FindRecordIndex(open.db, record->recordId);
+  return OnEntries(record, Access::Read, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindRecordEntry(held, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    return FillRecord(open.db, static_cast<size_t>(index), record);
+    return FillRecord(held, static_cast<size_t>(index), record);
   });
 }
 
 int32_t SyncWriteRecord(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
-    PalmRecord incoming;
-    int32_t result;
-    if ((result = Incoming(record->buffer, record->bufferSize, incoming.data)) != SYNC_ERR_NONE) return result;
-    incoming.attributes = record->attributes & 0xF0;
-    incoming.category = record->category & 0x0F;
-    PalmDatabase before = open.db;
+  return OnEntries(record, Access::Write, [record](SyncState& state, HeldDatabase& held) -> int32_t {
+    std::string data;
+    const int32_t result = Incoming(record->buffer, record->bufferSize, data);
+    if (result != SYNC_ERR_NONE) return result;
+    const uint8_t attributes = static_cast<uint8_t>((record->attributes & 0xF0) | (record->category & 0x0F));
+    const uint64_t dataSize = data.size();
     if (record->recordId == 0) {
-      const uint32_t id = AddRecord(open.db, std::move(incoming));
-      if (id == 0) return SYNC_ERR_HANDHELD_FULL;
-      if ((result = Persist(state, open, std::move(before))) != SYNC_ERR_NONE) return result;
-      record->recordId = id;
-      record->recordIndex = static_cast<uint32_t>(open.db.records.size() - 1);
+      const uint64_t newSize = held.size + kRecordEntrySize + dataSize;
+      if (!Fits(state, held, newSize) || held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
+      if (held.nextId == 0) held.nextId = NextUniqueId(held);
+      if (held.nextId > kMaxUniqueId) return SYNC_ERR_HANDHELD_FULL;
+      HeldEntry entry;
+      entry.head.uniqueId = held.nextId;
+      entry.head.attributes = attributes;
+      SetEntryData(entry, std::move(data));
+      held.entries.push_back(std::move(entry));
+      held.db.uniqueIdSeed = held.nextId + 1;
+      record->recordId = held.nextId++;
+      record->recordIndex = static_cast<uint32_t>(held.entries.size() - 1);
+      Changed(held, newSize);
       return SYNC_ERR_NONE;
     }
-    PalmRecord* existing = FindRecordById(open.db, record->recordId);
-    if (!existing) return SYNC_ERR_NOT_FOUND;
-    incoming.uniqueId = existing->uniqueId;
-    *existing = std::move(incoming);
-    MarkModified(open.db);
-    return Persist(state, open, std::move(before));
+    const int index = FindRecordEntry(held, record->recordId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    HeldEntry& existing = held.entries[static_cast<size_t>(index)];
+    const uint64_t newSize = held.size - existing.head.size + dataSize;
+    if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
+    existing.head.attributes = attributes;
+    SetEntryData(existing, std::move(data));
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 
 int32_t SyncDeleteRecord(SyncRecordInfo* record) {
-  return OnEntries(record, Access::Write, [record](SyncState& state, OpenDatabase& open) -> int32_t {
-    PalmDatabase before = open.db;
-    if (!DeleteRecordById(open.db, record->recordId)) return SYNC_ERR_NOT_FOUND;
-    return Persist(state, open, std::move(before));
+  return OnEntries(record, Access::Write, [record](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindRecordEntry(held, record->recordId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    const uint64_t newSize = held.size - kRecordEntrySize - held.entries[static_cast<size_t>(index)].head.size;
+    held.entries.erase(held.entries.begin() + index);
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 
 int32_t SyncReadResourceByIndex(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
-    if (resource->resourceIndex >= open.db.resources.size()) return SYNC_ERR_NOT_FOUND;
-    return FillResource(open.db, resource->resourceIndex, resource);
+  return OnEntries(resource, Access::Read, [resource](SyncState&, HeldDatabase& held) -> int32_t {
+    if (resource->resourceIndex >= held.entries.size()) return SYNC_ERR_NOT_FOUND;
+    return FillResource(held, resource->resourceIndex, resource);
   });
 }
 
 int32_t SyncReadResourceByType(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Read, [resource](SyncState&, const OpenDatabase& open) -> int32_t {
-    const auto& all = open.db.resources;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i].type == resource->resourceType && all[i].id == resource->resourceId) {
-        return FillResource(open.db, i, resource);
-      }
-    }
-    return SYNC_ERR_NOT_FOUND;
+  return OnEntries(resource, Access::Read, [resource](SyncState&, HeldDatabase& held) -> int32_t {
+    const int index = FindResourceEntry(held, resource->resourceType, resource->resourceId);
+    if (index < 0) return SYNC_ERR_NOT_FOUND;
+    return FillResource(held, static_cast<size_t>(index), resource);
   });
 }
 
 int32_t SyncWriteResource(SyncResourceInfo* resource) {
-  return OnEntries(resource, Access::Write, [resource](SyncState& state, OpenDatabase& open) -> int32_t {
-    PalmResource incoming{resource->resourceType, resource->resourceId, {}};
-    const int32_t result = Incoming(resource->buffer, resource->bufferSize, incoming.data);
+  return OnEntries(resource, Access::Write, [resource](SyncState& state, HeldDatabase& held) -> int32_t {
+    std::string data;
+    const int32_t result = Incoming(resource->buffer, resource->bufferSize, data);
     if (result != SYNC_ERR_NONE) return result;
-    PalmDatabase before = open.db;
-    if (!PutResource(open.db, std::move(incoming))) return SYNC_ERR_HANDHELD_FULL;
-    return Persist(state, open, std::move(before));
+    const int index = FindResourceEntry(held, resource->resourceType, resource->resourceId);
+    const uint64_t oldBytes = index < 0 ? 0 : held.entries[static_cast<size_t>(index)].head.size;
+    const uint64_t newSize = held.size + data.size() - oldBytes + (index < 0 ? kResourceEntrySize : 0);
+    if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
+    if (index < 0) {
+      if (held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
+      HeldEntry entry;
+      entry.head.type = resource->resourceType;
+      entry.head.id = resource->resourceId;
+      SetEntryData(entry, std::move(data));
+      held.entries.push_back(std::move(entry));
+    } else {
+      SetEntryData(held.entries[static_cast<size_t>(index)], std::move(data));
+    }
+    Changed(held, newSize);
+    return SYNC_ERR_NONE;
   });
 }
 

@@ -159,10 +159,13 @@ typedef struct SyncDeviceInfo {
 } SyncDeviceInfo;
 
 // ---- attaching (used by the HotSync program) ----------------------------
-// Attaches the handheld kept in `folder`; closes whatever was open before.
+// Attaches the handheld kept in `folder`; detaches the one attached before.
 int32_t SyncAttachHandheld(const char* folder);
-// Closes every open database and detaches.
-void SyncDetachHandheld(void);
+// Closes every open database, writes every database changed since the
+// attach back to its file, and detaches. SYNC_ERR_STORAGE or
+// SYNC_ERR_HANDHELD_FULL when a database could not be written (its file
+// stays as it was before the HotSync); detached either way.
+int32_t SyncDetachHandheld(void);
 
 // ---- databases -----------------------------------------------------------
 int32_t SyncFindDbByTypeCreator(SyncDbSearch* search, SyncDbInfo* info);

@@ -31,6 +31,14 @@ constexpr int kFrames[] = {156, 102, 103, 104, 105, 106, 107, 108, 109, 110, 112
 constexpr int kFrameCount = sizeof kFrames / sizeof kFrames[0];
 static_assert(kFrameCount == 50);
 
+// What the window was last told, so that repeating it can be skipped.
+struct ToldStatus {
+  StatusWindowHandle window = ui::kNoWindow;
+  std::string text;
+  uint32_t percent = 0;
+};
+ToldStatus told;
+
 platform::EventHandle closeThreadEvent = nullptr;
 platform::ThreadHandle statusThread = nullptr;
 volatile uint8_t dialogClosed = 0;
@@ -106,6 +114,7 @@ ui::LResult StatusDialogProc(ui::Window dialog, uint32_t message, ui::WParam wPa
 }
 
 void OpenStatusWindow(SyncSession* session) {
+  told = ToldStatus{};  // a new window, even under a recycled handle, starts blank
   closeThreadEvent = platform::EventCreate(kCloseThreadEvent, false);
   if (closeThreadEvent != nullptr) statusThread = platform::ThreadStart(StatusThread, session);
   if (statusThread == nullptr) {
@@ -116,7 +125,14 @@ void OpenStatusWindow(SyncSession* session) {
 }
 
 void ShowStatus(StatusWindowHandle window, const char* text, uint32_t percent) {
-  if (window != ui::kNoWindow) ui::SendMessage(window, ui::WM_USER, reinterpret_cast<ui::WParam>(text), percent);
+  if (window == ui::kNoWindow) return;
+  // Every round trip to the window thread costs a thread switch each way; an
+  // update that would change nothing on screen is not sent.
+  const bool unchanged = window == told.window && text != nullptr && told.text == text && percent == told.percent &&
+                         !ItemNameChanged;
+  if (unchanged) return;
+  told = {window, text != nullptr ? text : "", percent};
+  ui::SendMessage(window, ui::WM_USER, reinterpret_cast<ui::WParam>(text), percent);
 }
 
 void RequestStatusWindowClose(StatusWindowHandle window) {

@@ -12,7 +12,8 @@ constexpr const char* kCloseThreadEvent = "eventclosethread";
 
 // Starts the status thread and waits until it has made its window.
 void OpenStatusWindow(SyncSession* session);
-// Hands the text and percentage over synchronously.
+// Hands the text and percentage over synchronously, unless they and the item
+// name are what the window was last told.
 void ShowStatus(StatusWindowHandle window, const char* text, uint32_t percent);
 // Asks the window to close (message 1025); no window is fine.
 void RequestStatusWindowClose(StatusWindowHandle window);

@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "store/work_folder.h"
 #include "syncml/address.h"
-#include "text/text.h"
 #include "xml/memory.h"
 #include "xml/xml_serializer.h"
 
@@ -21,23 +20,23 @@ bool ReducedPath(const char* name, std::string& path) {
   return LocalPath(parsed.databaseName, path);
 }
 
-// A node's start tag, value, children and end tag, each its own append.
-// Holder nodes, and nodes whose tags cannot be built, are left out whole so
-// the file stays well formed.
-void AppendNode(const char* name, const XmlNode* node) {
+// Adds a node's start tag, value, children and end tag to `text`. Holder
+// nodes, and nodes whose tags cannot be built, are left out whole so the file
+// stays well formed.
+void SerializeNode(const XmlNode* node, std::string& text) {
   if (node->element == nullptr || node->element->name == nullptr) return;
   char* start = XmlStartTag(node->element);
   char* end = XmlEndTag(node->element);
   if (start != nullptr && end != nullptr) {
-    LocalAppend(name, start, static_cast<int32_t>(TextLength(start)));
+    text += start;
     if (char* value = XmlValueText(node->element)) {
-      LocalAppend(name, value, static_cast<int32_t>(TextLength(value)));
+      text += value;
       MemFree(value);
     }
     for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-      AppendNode(name, child);
+      SerializeNode(child, text);
     }
-    LocalAppend(name, end, static_cast<int32_t>(TextLength(end)));
+    text += end;
   }
   MemFree(start);
   MemFree(end);
@@ -58,7 +57,14 @@ bool LocalAppend(const char* name, const void* bytes, int32_t length) {
 int LocalAppendTree(const char* name, const XmlNode* node) {
   ItemAddress parsed;
   ParseAddress(name, &parsed);
-  if (node != nullptr) AppendNode(parsed.databaseName, node);
+  if (node == nullptr) return 0;
+  // The whole tree goes to the file in one append: one open, write and close
+  // per tree instead of per tag and value, with the same bytes.
+  std::string text;
+  SerializeNode(node, text);
+  if (!text.empty() && text.size() <= INT32_MAX) {
+    LocalAppend(parsed.databaseName, text.data(), static_cast<int32_t>(text.size()));
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "palm/handheld/database_file.h"
 #include "palm/handheld/handheld.h"
 #include "palm/handheld/pdb_file.h"
 #include "platform/files.h"
@@ -78,6 +79,89 @@ TEST(Handheld, ADamagedDatabaseIsReportedNotSkipped) {
   std::string error;
   EXPECT_EQ(handheld.Load("Broken", db, error), HandheldError::Damaged);
   EXPECT_NE(error.find("truncated header"), std::string::npos) << error;
+}
+
+// Listing and finding read headers only: entries damaged behind a sound
+// header show up when the database is loaded; a header that promises more
+// entries than the file holds is damage the listing sees.
+TEST(Handheld, ListingReadsHeadersOnly) {
+  palm_test::TempFolder folder;
+  palm::Handheld handheld(folder.path());
+  std::string bytes, error;
+  ASSERT_TRUE(palm::SerializeDatabase(palm_test::SampleRecordDatabase("Body"), bytes, error));
+  bytes[palm::kHeaderSize + 8] = '\x7F';  // the second record's offset points far beyond the end
+  palm_test::WriteFile(folder.path() + "Body.pdb", bytes);
+  palm_test::WriteFile(folder.path() + "List.pdb", bytes.substr(0, palm::kHeaderSize + 10));
+
+  const std::vector<palm::DatabaseEntry> entries = handheld.List();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].db.name, "Body");
+  EXPECT_EQ(entries[0].damage, "");
+  EXPECT_EQ(entries[0].entryCount, 3u);
+  EXPECT_EQ(entries[0].fileSize, bytes.size());
+  EXPECT_NE(entries[1].damage.find("entry list truncated"), std::string::npos) << entries[1].damage;
+  palm::DatabaseEntry entry;
+  EXPECT_EQ(handheld.Find("Body", entry, error), HandheldError::None) << error;
+  EXPECT_EQ(entry.entryCount, 3u);
+  PalmDatabase db;
+  EXPECT_EQ(handheld.Load("Body", db, error), HandheldError::Damaged);
+  EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+}
+
+// An open database file gives its index once and then any piece of it: small
+// entries in a row come from one window of the file, entries larger than the
+// window and pieces across its edge are read whole; nothing past the end.
+// Damage behind a sound header is found when the file is opened.
+TEST(Handheld, OpenReadsEntriesWhereTheyLie) {
+  palm_test::TempFolder folder;
+  palm::Handheld handheld(folder.path());
+  PalmDatabase db = palm_test::SampleRecordDatabase("Many");
+  for (size_t i = 0; i < 300; ++i) {
+    // 300 records of up to 2 KiB fill several windows; one of 200 KiB, as
+    // another tool may write, is larger than any window.
+    const size_t size = i == 150 ? 200 * 1024 : i * 7 % 2048;
+    std::string data(size, '\0');
+    for (size_t b = 0; b < size; ++b) data[b] = static_cast<char>(i * 31 + b);
+    db.records.push_back({0x40, static_cast<uint8_t>(i % 16), static_cast<uint32_t>(0x1000 + i), data});
+  }
+  std::string error;
+  ASSERT_EQ(handheld.Save(db, error), HandheldError::None) << error;
+
+  palm::DatabaseFile file;
+  palm::DatabaseIndex index;
+  ASSERT_EQ(handheld.Open("Many", file, index, error), HandheldError::None) << error;
+  EXPECT_EQ(index.db.name, "Many");
+  EXPECT_EQ(index.db.appInfo, db.appInfo);
+  EXPECT_EQ(index.db.sortInfo, db.sortInfo);
+  EXPECT_TRUE(index.db.records.empty());
+  ASSERT_EQ(index.entries.size(), db.records.size());
+  EXPECT_EQ(file.size(), palm::DatabaseFileSize(db));
+  // Forwards, then backwards: every entry is its record, wherever the window is.
+  for (const bool forwards : {true, false}) {
+    for (size_t n = 0; n < db.records.size(); ++n) {
+      const size_t i = forwards ? n : db.records.size() - 1 - n;
+      const palm::EntryHead& e = index.entries[i];
+      const palm::PalmRecord& r = db.records[i];
+      EXPECT_EQ(e.uniqueId, r.uniqueId);
+      EXPECT_EQ(e.attributes, r.attributes | r.category);
+      std::string data(e.size, '\0');
+      ASSERT_TRUE(file.Read(e.offset, e.size, data.data())) << i;
+      ASSERT_EQ(data, r.data) << "record " << i;
+    }
+  }
+  char byte;
+  EXPECT_TRUE(file.Read(file.size() - 1, 1, &byte));
+  EXPECT_FALSE(file.Read(file.size(), 1, &byte));
+  EXPECT_FALSE(file.Read(file.size() - 1, 2, &byte));
+
+  std::string bytes;
+  ASSERT_TRUE(palm::SerializeDatabase(palm_test::SampleRecordDatabase("Body"), bytes, error));
+  bytes[palm::kHeaderSize + 8] = '\x7F';  // the second record's offset points far beyond the end
+  palm_test::WriteFile(folder.path() + "Body.pdb", bytes);
+  palm::DatabaseFile damaged;
+  EXPECT_EQ(handheld.Open("Body", damaged, index, error), HandheldError::Damaged);
+  EXPECT_NE(error.find("record 1 offset"), std::string::npos) << error;
+  EXPECT_EQ(handheld.Open("Nowhere", damaged, index, error), HandheldError::NotFound);
 }
 
 // A write that is cut off before its rename, by a crash or by a full disk,

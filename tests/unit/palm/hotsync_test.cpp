@@ -57,6 +57,26 @@ TEST_F(PalmCommand, HotSyncReportsFailures) {
   EXPECT_TRUE(platform::FileExists(User() + "Install/broken.prc")) << "a failed file stays queued";
 }
 
+// The conduits' changes reach the files when the HotSync lets the handheld
+// go; a database that cannot be written then makes the HotSync fail and
+// keeps its file as it was.
+TEST_F(PalmCommand, HotSyncReportsADatabaseItCannotWriteBack) {
+  Register("CVtA", PALM_TEST_CONDUIT, 1);
+  palm::PalmDatabase log = palm_test::SampleRecordDatabase("TestConduitLog");
+  std::string error;
+  ASSERT_EQ(palm::Handheld(User() + "Handheld/").Save(log, error), palm::HandheldError::None) << error;
+  const std::string path = User() + "Handheld/TestConduitLog.pdb";
+  const std::string before = palm_test::ReadFile(path);
+  // The temporary copy the write goes through cannot be made.
+  ASSERT_TRUE(platform::MakeFolder(path + ".part"));
+
+  EXPECT_EQ(Palm("hotsync 'Ann Lee'"), 1) << output;
+  EXPECT_NE(output.find("DirCVtA/\n    OK\n"), std::string::npos) << "the conduit itself succeeded: " << output;
+  EXPECT_NE(output.find("Writing the handheld's databases FAILED"), std::string::npos) << output;
+  EXPECT_NE(output.find("completed with errors"), std::string::npos) << output;
+  EXPECT_EQ(palm_test::ReadFile(path), before);
+}
+
 TEST_F(PalmCommand, ClearMessagesForWhatIsMissing) {
   const struct {
     std::string arguments;

@@ -1,10 +1,16 @@
 // The Sync Manager library against a real handheld folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
 #include "palm/handheld/handheld.h"
+#include "palm/handheld/pdb_file.h"
 #include "palm/syncmgr/syncmgr.h"
 #include "platform/files.h"
 #include "test_support.h"
@@ -133,7 +139,8 @@ TEST_F(SyncManager, CreateReadAndWriteRecords) {
   EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NOT_FOUND);
   ASSERT_EQ(SyncCloseDB(opened), SYNC_ERR_NONE);
 
-  // What reached the file.
+  // What reached the file at the end of the HotSync.
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
   palm::Handheld handheld(folder.path());
   palm::PalmDatabase db;
   std::string error;
@@ -233,10 +240,174 @@ TEST_F(SyncManager, AFailedWriteChangesNothing) {
   info.buffer = nullptr;
   ASSERT_EQ(SyncReadRecordById(&info), SYNC_ERR_NONE);
   EXPECT_EQ(info.recordSize, 12u) << "the record the failed replace aimed at is unchanged";
-  EXPECT_EQ(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
   EXPECT_EQ(SyncDeleteRecord(&info), SYNC_ERR_NONE) << "shrinking still works";
-  EXPECT_NE(palm_test::ReadFile(folder.path() + "Records.pdb"), before);
   EXPECT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+  EXPECT_EQ(palm_test::ReadFile(folder.path() + "Records.pdb"), before) << "written at the end of the HotSync";
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
+  palm::PalmDatabase db;
+  std::string error;
+  ASSERT_EQ(handheld.Load("Records", db, error), palm::HandheldError::None) << error;
+  EXPECT_EQ(db.records.size(), 2u) << "only the delete reached the file";
+}
+
+// A database is read once per HotSync: closing and opening it again, or a
+// second handle, sees the records in memory; the file changes only when the
+// handheld is detached, in one write.
+TEST_F(SyncManager, DatabasesStayInMemoryUntilDetached) {
+  const std::string path = folder.path() + "Records.pdb";
+  const std::string before = palm_test::ReadFile(path);
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  uint8_t data[5] = {'m', 'e', 'm', 'o', 0};
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    SyncRecordInfo info{};
+    info.dbHandle = handle;
+    info.buffer = data;
+    info.bufferSize = sizeof data;
+    ASSERT_EQ(SyncWriteRecord(&info), SYNC_ERR_NONE);
+    ids.push_back(info.recordId);
+  }
+  EXPECT_EQ(ids[1], ids[0] + 1);
+  EXPECT_EQ(ids[2], ids[0] + 2);
+  SyncDbHandle second = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &second, SYNC_MODE_READ), SYNC_ERR_NONE);
+  uint16_t count = 0;
+  ASSERT_EQ(SyncGetDBRecordCount(second, &count), SYNC_ERR_NONE);
+  EXPECT_EQ(count, 6) << "a second handle shares the records";
+  ASSERT_EQ(SyncCloseDB(second), SYNC_ERR_NONE);
+  ASSERT_EQ(SyncCloseDB(handle), SYNC_ERR_NONE);
+  EXPECT_EQ(palm_test::ReadFile(path), before);
+
+  // Closed, the database is still what the Sync Manager reports and opens.
+  SyncDbInfo info;
+  ASSERT_EQ(SyncFindDbByName(0, "Records", &info), SYNC_ERR_NONE);
+  EXPECT_EQ(info.recordCount, 6);
+  EXPECT_EQ(info.totalBytes, palm_test::ReadFile(path).size() + 3 * (8 + sizeof data));
+  SyncDbSearch search{0xC0, SYNC_SEARCH_NEW, 0, 0, 0, 0};
+  ASSERT_EQ(SyncFindDbByTypeCreator(&search, &info), SYNC_ERR_NONE);
+  EXPECT_STREQ(info.name, "Records");
+  EXPECT_EQ(info.recordCount, 6);
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NONE);
+  SyncRecordInfo read{};
+  read.dbHandle = handle;
+  read.recordId = ids[2];
+  ASSERT_EQ(SyncReadRecordById(&read), SYNC_ERR_NONE);
+  EXPECT_EQ(read.recordSize, sizeof data);
+  uint32_t free = 0;
+  ASSERT_EQ(SyncGetFreeMemory(&free), SYNC_ERR_NONE);
+  palm::Handheld handheld(folder.path());
+  EXPECT_EQ(free, handheld.FreeMemory() - 3 * (8 + sizeof data)) << "free memory counts what is held";
+
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE) << "closes the open handle and writes";
+  palm::PalmDatabase db;
+  std::string error;
+  ASSERT_EQ(handheld.Load("Records", db, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(db.records.size(), 6u);
+  EXPECT_EQ(db.records[5].uniqueId, ids[2]);
+  EXPECT_EQ(db.records[5].data, std::string(reinterpret_cast<char*>(data), sizeof data));
+}
+
+// A held database reads its records from the file and keeps only what changed:
+// the write-back at detach copies the unchanged records from the old file,
+// whatever their size, and the result is the database with the changes.
+TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
+  palm::Handheld handheld(folder.path());
+  palm::PalmDatabase expected = palm_test::SampleRecordDatabase("Records");
+  for (uint32_t i = 0; i < 200; ++i) {
+    // One record larger than any piece of the copy, as another tool may write.
+    const size_t size = i == 100 ? 150 * 1024 : 300 + i;
+    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, std::string(size, static_cast<char>('a' + i % 26))});
+  }
+  std::string error;
+  ASSERT_EQ(handheld.Save(expected, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(SyncAttachHandheld(folder.path().c_str()), SYNC_ERR_NONE);
+
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE), SYNC_ERR_NONE);
+  std::vector<uint8_t> buffer(200 * 1024);
+  for (uint32_t i = 0; i < expected.records.size(); ++i) {
+    SyncRecordInfo read{};
+    read.dbHandle = handle;
+    read.recordIndex = i;
+    read.buffer = buffer.data();
+    read.bufferSize = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NONE) << i;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buffer.data()), read.recordSize), expected.records[i].data) << i;
+  }
+  // Replace one, delete one, add one; the same changes to the expected copy.
+  const std::string replacement = "replaced";
+  SyncRecordInfo write{};
+  write.dbHandle = handle;
+  write.recordId = 0x405;
+  write.category = 2;
+  write.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(replacement.data()));
+  write.bufferSize = static_cast<uint32_t>(replacement.size());
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records[3 + 5].data = replacement;
+  expected.records[3 + 5].category = 2;
+  SyncRecordInfo remove{};
+  remove.dbHandle = handle;
+  remove.recordId = 0x101;
+  ASSERT_EQ(SyncDeleteRecord(&remove), SYNC_ERR_NONE);
+  expected.records.erase(expected.records.begin() + 1);
+  write.recordId = 0;
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records.push_back({0x00, 2, write.recordId, replacement});
+  SyncDbInfo info;
+  ASSERT_EQ(SyncReadOpenDbInfo(handle, &info), SYNC_ERR_NONE);
+  ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
+
+  const std::string written = palm_test::ReadFile(folder.path() + "Records.pdb");
+  EXPECT_EQ(written.size(), info.totalBytes);
+  palm::PalmDatabase db;
+  ASSERT_TRUE(palm::ParseDatabase(written, db, error)) << error;
+  EXPECT_EQ(db.modNumber, info.modNumber);
+  // The file is the standard layout of the changed database, byte for byte.
+  expected.modified = db.modified;
+  expected.modNumber = db.modNumber;
+  expected.uniqueIdSeed = db.uniqueIdSeed;
+  std::string bytes;
+  ASSERT_TRUE(palm::SerializeDatabase(expected, bytes, error)) << error;
+  EXPECT_EQ(written, bytes);
+  EXPECT_EQ(db.uniqueIdSeed, write.recordId + 1);
+}
+
+// Whatever happens to a HotSync before the handheld is detached, and a write
+// that cannot finish, leave every file as it was; a write that fails is
+// reported by the detach.
+TEST_F(SyncManager, ACutOffHotSyncLeavesTheFilesAsBefore) {
+  const std::string path = folder.path() + "Records.pdb";
+  const std::string before = palm_test::ReadFile(path);
+  for (const bool killed : {true, false}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SyncDbHandle handle = 0;
+      if (SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ | SYNC_MODE_WRITE) != SYNC_ERR_NONE) _exit(2);
+      std::vector<uint8_t> data(4000, 'x');
+      SyncRecordInfo info{};
+      info.dbHandle = handle;
+      info.buffer = data.data();
+      info.bufferSize = static_cast<uint32_t>(data.size());
+      if (SyncWriteRecord(&info) != SYNC_ERR_NONE) _exit(3);
+      if (killed) raise(SIGKILL);
+      // Files may grow to 1 KiB only: the database cannot be written.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      _exit(SyncDetachHandheld() == SYNC_ERR_STORAGE ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (killed) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write is reported";
+    }
+    EXPECT_EQ(palm_test::ReadFile(path), before);
+    EXPECT_EQ(palm::Handheld(folder.path()).List().size(), 2u) << "no partial file is left as a database";
+  }
 }
 
 TEST_F(SyncManager, ResourcesByIndexAndType) {

@@ -100,6 +100,44 @@ TEST_F(StatusWindow, ItemNameLineFollowsTheDatabaseName) {
   session->downloadUri = nullptr;
 }
 
+// An update that would show what the window already shows does not reach it;
+// a new percentage, text or item name does. The window's text is overwritten
+// by hand to see which updates arrive.
+TEST_F(StatusWindow, UnchangedUpdatesAreNotSent) {
+  session->targetUri = TextDuplicate("DBNAME:Memo.pdb;");
+  session->connection.contentLength = 1000;
+  session->bytesSent = 110;
+  session->bytesReceived = 100;
+  session->displayState = 15;
+  ASSERT_EQ(UpdateStatus(session), 0);
+  const struct {
+    uint8_t displayState;
+    int32_t received;
+    const char* downloadUri;
+    bool arrives;
+  } steps[] = {
+      {15, 101, nullptr, false},                // still 10%
+      {15, 110, nullptr, true},                 // 11%
+      {11, 110, nullptr, false},                // another state, the same text and percentage
+      {10, 110, nullptr, true},                 // another text: "Sending Message", still 11%
+      {13, 110, "DBNAME:Memo.prc;", true},      // another text: "Downloading Applications"
+      {13, 110, "DBNAME:Game.prc;", true},      // another item name only
+      {13, 110, "DBNAME:Game.prc;", false},
+  };
+  for (const auto& step : steps) {
+    ui::SetDlgItemText(dialog, kStatusTextControl, "marked");
+    session->displayState = step.displayState;
+    session->bytesReceived = step.received;
+    session->downloadUri = step.downloadUri;
+    ASSERT_EQ(UpdateStatus(session), 0);
+    EXPECT_EQ(ControlText(kStatusTextControl) != "marked", step.arrives)
+        << int{step.displayState} << " " << step.received;
+  }
+  EXPECT_EQ(ControlText(kItemNameControl), "Game");
+  EXPECT_EQ(ui::GetProgressPosition(ui::GetDlgItem(dialog, kProgressControl)), 11);
+  session->downloadUri = nullptr;
+}
+
 TEST_F(StatusWindow, FailuresAreHandedToTheHost) {
   const char* expected[] = {"Aborting Synchronization...", "Not authenticated", "Connection Not Available",
                             "Unknown Error", "Low Memory"};

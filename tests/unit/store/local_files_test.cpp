@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "store/local_files.h"
 #include "store/work_folder.h"
@@ -86,6 +90,38 @@ TEST_F(LocalFiles, AppendTreeWritesNamespacesAndEscapedValuesButNoContentFiles) 
   XmlFreeTree(add);
   // The name is reduced to its file-name part; the holder is left out.
   EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a&lt;b&amp;c</Type></Meta></Add>");
+}
+
+// A tree reaches its file in one open and one write. The work file here is a
+// pipe: each time the writer opens and closes it, the reader sees one
+// stretch of bytes ending in end-of-file.
+TEST_F(LocalFiles, AppendTreeWritesTheWholeTreeAtOnce) {
+  const std::string expected =
+      "<Map><CmdID>4</CmdID><MapItem><Target>12</Target><Source>7</Source></MapItem></Map>";
+  const std::string pipe = (folder / kStatusMapFile).string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<std::string> stretches;
+  std::thread reader([&] {
+    for (size_t total = 0; total < expected.size();) {
+      const int fd = open(pipe.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      std::string stretch;
+      char buffer[256];
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) stretch.append(buffer, static_cast<size_t>(got));
+      close(fd);
+      total += stretch.size();
+      stretches.push_back(stretch);
+    }
+  });
+  XmlNode* map = XmlNewElement("Map", nullptr, nullptr);
+  XmlAddElement("CmdID", "4", nullptr, map);
+  XmlNode* item = XmlAddElement("MapItem", nullptr, nullptr, map);
+  XmlAddElement("Target", "12", nullptr, item);
+  XmlAddElement("Source", "7", nullptr, item);
+  EXPECT_EQ(LocalAppendTree(kStatusMapFile, map), 0);
+  XmlFreeTree(map);
+  reader.join();
+  EXPECT_EQ(stretches, std::vector<std::string>{expected});
 }
 
 TEST_F(LocalFiles, FileSizeCreatesAMissingFileEmpty) {
