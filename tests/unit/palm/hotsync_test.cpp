@@ -71,7 +71,7 @@ TEST_F(PalmCommand, HotSyncReportsADatabaseItCannotWriteBack) {
   ASSERT_TRUE(platform::MakeFolder(path + ".part"));
 
   EXPECT_EQ(Palm("hotsync 'Ann Lee'"), 1) << output;
-  EXPECT_NE(output.find("DirCVtA/\n    OK\n"), std::string::npos) << "the conduit itself succeeded: " << output;
+  EXPECT_NE(output.find("DirCVtA/\n    OK ("), std::string::npos) << "the conduit itself succeeded: " << output;
   EXPECT_NE(output.find("Writing the handheld's databases FAILED"), std::string::npos) << output;
   EXPECT_NE(output.find("completed with errors"), std::string::npos) << output;
   EXPECT_EQ(palm_test::ReadFile(path), before);
