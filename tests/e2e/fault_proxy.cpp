@@ -14,6 +14,8 @@ namespace e2e {
 namespace {
 
 constexpr int kIdleMs = 30000;
+// Bytes no XML parser takes for a message, NUL included.
+constexpr char kGarbage[] = "\x00\xff\x13<\x80\x01garbage\xfe";
 
 bool WaitReadable(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -278,7 +280,7 @@ void FaultProxy::ServeOne(int client) {
       SendAll(client, Response("200 OK", "text/html", "<html><body><h1>Welcome</h1><p>Sign in</p></body></html>"));
       break;
     case Fault::Garbage:
-      SendAll(client, Response("200 OK", "application/octet-stream", std::string("\x00\xff\x13<\x80\x01garbage\xfe", 16)));
+      SendAll(client, Response("200 OK", "application/octet-stream", std::string(kGarbage, sizeof kGarbage - 1)));
       break;
     case Fault::Empty: SendAll(client, Response("200 OK", "application/vnd.syncml+xml", "")); break;
     case Fault::CutAt: {
