@@ -353,7 +353,18 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   expected.records.erase(expected.records.begin() + 1);
   write.recordId = 0;
   ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
-  expected.records.push_back({0x00, 2, write.recordId, replacement});
+  // Records given during this HotSync change again or go.
+  const std::string again = "written twice";
+  write.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(again.data()));
+  write.bufferSize = static_cast<uint32_t>(again.size());
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records.push_back({0x00, 2, write.recordId, again});
+  const uint32_t added = write.recordId;
+  write.recordId = 0x406;
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  remove.recordId = 0x406;
+  ASSERT_EQ(SyncDeleteRecord(&remove), SYNC_ERR_NONE);
+  expected.records.erase(expected.records.begin() + 2 + 6);
   SyncDbInfo info;
   ASSERT_EQ(SyncReadOpenDbInfo(handle, &info), SYNC_ERR_NONE);
   ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
@@ -370,7 +381,7 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   std::string bytes;
   ASSERT_TRUE(palm::SerializeDatabase(expected, bytes, error)) << error;
   EXPECT_EQ(written, bytes);
-  EXPECT_EQ(db.uniqueIdSeed, write.recordId + 1);
+  EXPECT_EQ(db.uniqueIdSeed, added + 1);
 }
 
 // Whatever happens to a HotSync before the handheld is detached, and a write
