@@ -51,7 +51,8 @@ bool ReadEntryData(HeldDatabase& held, const EntryHead& entry, char* out) {
 
 int FindRecordEntry(const HeldDatabase& held, uint32_t uniqueId) {
   const auto& all = held.entries;
-  const auto found = std::find_if(all.begin(), all.end(), [uniqueId](const EntryHead& e) { return e.uniqueId == uniqueId; });
+  const auto found =
+      std::find_if(all.begin(), all.end(), [uniqueId](const EntryHead& e) { return e.uniqueId == uniqueId; });
   return found == all.end() ? -1 : static_cast<int>(found - all.begin());
 }
 

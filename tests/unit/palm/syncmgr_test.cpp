@@ -317,7 +317,8 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   for (uint32_t i = 0; i < 200; ++i) {
     // One record larger than any piece of the copy, as another tool may write.
     const size_t size = i == 100 ? 150 * 1024 : 300 + i;
-    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, std::string(size, static_cast<char>('a' + i % 26))});
+    const std::string data(size, static_cast<char>('a' + i % 26));
+    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, data});
   }
   std::string error;
   ASSERT_EQ(handheld.Save(expected, error), palm::HandheldError::None) << error;
