@@ -385,6 +385,31 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   EXPECT_EQ(db.uniqueIdSeed, added + 1);
 }
 
+// Records are read from the file while the database is held: a file cut short
+// behind the HotSync's back gives a storage error, never bytes that are not
+// the record's.
+TEST_F(SyncManager, AFileCutShortWhileHeldIsAStorageError) {
+  palm::Handheld handheld(folder.path());
+  palm::PalmDatabase db = palm_test::SampleRecordDatabase("Records");
+  db.records.push_back({0x00, 0, 0x500, std::string(100 * 1024, 'z')});
+  std::string error;
+  ASSERT_EQ(handheld.Save(db, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(SyncAttachHandheld(folder.path().c_str()), SYNC_ERR_NONE);
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NONE);
+  ASSERT_EQ(truncate((folder.path() + "Records.pdb").c_str(), 1000), 0);
+  std::vector<uint8_t> buffer(128 * 1024);
+  SyncRecordInfo read{};
+  read.dbHandle = handle;
+  read.recordIndex = 3;
+  read.buffer = buffer.data();
+  read.bufferSize = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_STORAGE);
+  read.buffer = nullptr;
+  EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NONE) << "the size comes from the index";
+  EXPECT_EQ(read.recordSize, 100u * 1024);
+}
+
 // Whatever happens to a HotSync before the handheld is detached, and a write
 // that cannot finish, leave every file as it was; a write that fails is
 // reported by the detach.
