@@ -157,7 +157,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents) {
-  return WriteFileAtomically(path, [&contents](FileHandle out) { return FileWrite(out, contents.data(), contents.size()); });
+  return WriteFileAtomically(path,
+                             [&contents](FileHandle out) { return FileWrite(out, contents.data(), contents.size()); });
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FileHandle)>& write) {

@@ -62,9 +62,8 @@ std::string NotOnHandheld(const std::string& name) { return "no database named \
 
 HandheldError SaveBytes(Handheld& handheld, const std::string& name, const std::string& bytes, bool resource,
                         std::string& error) {
-  return handheld.SaveStreamed(name, resource, bytes.size(),
-                               [&bytes](platform::FileHandle out) { return platform::FileWrite(out, bytes.data(), bytes.size()); },
-                               error);
+  auto write = [&bytes](platform::FileHandle out) { return platform::FileWrite(out, bytes.data(), bytes.size()); };
+  return handheld.SaveStreamed(name, resource, bytes.size(), write, error);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "palm/handheld/pdb_file.h"
 
 #include <cstring>
-#include <vector>
 
 #include "palm/handheld/big_endian.h"
 
@@ -14,14 +13,48 @@ const unsigned char* Bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// One block of the file (app-info, sort-info or an entry) by its start. The
-// name is put together only for a message: a file may list 65,535 entries.
-struct Section {
-  const char* kind;  // "app-info block", or "record " / "resource " before the number
-  size_t number;     // the entry's index
-  uint32_t offset;
-  bool isEntry;
-  std::string What() const { return isEntry ? kind + std::to_string(number) : kind; }
+// The blocks of a file in their order (app-info, sort-info, then every
+// entry), read where the header and entry list give them: a file may list
+// 65,535 entries, and nothing is copied to check them.
+class Sections {
+ public:
+  Sections(const unsigned char* list, bool resource, size_t entries)
+      : list_(list),
+        resource_(resource),
+        entries_(entries),
+        appInfo_(ReadBig32(list + 52)),
+        sortInfo_(ReadBig32(list + 56)),
+        blocks_((appInfo_ ? 1 : 0) + (sortInfo_ ? 1 : 0)) {}
+
+  bool HasAppInfo() const { return appInfo_ != 0; }
+  bool HasSortInfo() const { return sortInfo_ != 0; }
+  size_t count() const { return blocks_ + entries_; }
+  size_t firstEntry() const { return blocks_; }
+  const unsigned char* Entry(size_t n) const {
+    return list_ + kHeaderSize + n * (resource_ ? kResourceEntrySize : kRecordEntrySize);
+  }
+  uint32_t Offset(size_t i) const {
+    if (i < blocks_) return i == 0 && appInfo_ ? appInfo_ : sortInfo_;
+    const unsigned char* e = Entry(i - blocks_);
+    return resource_ ? ReadBig32(e + 6) : ReadBig32(e);
+  }
+  std::string What(size_t i) const {
+    if (i < blocks_) return i == 0 && appInfo_ ? "app-info block" : "sort-info block";
+    return (resource_ ? "resource " : "record ") + std::to_string(i - blocks_);
+  }
+  // Each block runs up to the start of the next one, the last to the end.
+  BlockPlace Place(size_t i, uint64_t fileSize) const {
+    const uint64_t end = i + 1 < count() ? Offset(i + 1) : fileSize;
+    return BlockPlace{Offset(i), static_cast<uint32_t>(end - Offset(i))};
+  }
+
+ private:
+  const unsigned char* list_;
+  bool resource_;
+  size_t entries_;
+  uint32_t appInfo_;
+  uint32_t sortInfo_;
+  size_t blocks_;
 };
 
 bool ParseHeader(std::string_view bytes, PalmDatabase& db, uint16_t& entries, std::string& error) {
@@ -60,17 +93,17 @@ bool ParseHeader(std::string_view bytes, PalmDatabase& db, uint16_t& entries, st
 
 // Checks that every block starts inside the file, after the entry list, and
 // not before the block in front of it; so no two blocks overlap.
-bool CheckSections(const std::vector<Section>& sections, size_t listEnd, size_t fileSize, std::string& error) {
-  for (size_t i = 0; i < sections.size(); ++i) {
-    const Section& s = sections[i];
-    if (s.offset < listEnd || s.offset > fileSize) {
-      error = s.What() + " offset " + std::to_string(s.offset) + " is out of range (data lies between " +
+bool CheckSections(const Sections& sections, size_t listEnd, uint64_t fileSize, std::string& error) {
+  for (size_t i = 0; i < sections.count(); ++i) {
+    const uint32_t offset = sections.Offset(i);
+    if (offset < listEnd || offset > fileSize) {
+      error = sections.What(i) + " offset " + std::to_string(offset) + " is out of range (data lies between " +
               std::to_string(listEnd) + " and " + std::to_string(fileSize) + ")";
       return false;
     }
-    if (i > 0 && s.offset < sections[i - 1].offset) {
-      error = s.What() + " at offset " + std::to_string(s.offset) + " overlaps " + sections[i - 1].What() +
-              " at offset " + std::to_string(sections[i - 1].offset);
+    if (i > 0 && offset < sections.Offset(i - 1)) {
+      error = sections.What(i) + " at offset " + std::to_string(offset) + " overlaps " + sections.What(i - 1) +
+              " at offset " + std::to_string(sections.Offset(i - 1));
       return false;
     }
   }
@@ -116,42 +149,22 @@ bool ParseDatabaseIndex(std::string_view list, uint64_t fileSize, DatabaseIndex&
     error = "the entry list was not read whole";
     return false;
   }
-  const unsigned char* p = Bytes(list);
-  const bool resource = db.IsResource();
-  const size_t entrySize = resource ? kResourceEntrySize : kRecordEntrySize;
-
   if (fileSize > kMaxFileSize) {
     error = "database exceeds 4 GiB";
     return false;
   }
-  std::vector<Section> sections;
-  sections.reserve(entries + 2);
-  const uint32_t appInfoOffset = ReadBig32(p + 52);
-  const uint32_t sortInfoOffset = ReadBig32(p + 56);
-  if (appInfoOffset) sections.push_back({"app-info block", 0, appInfoOffset, false});
-  if (sortInfoOffset) sections.push_back({"sort-info block", 0, sortInfoOffset, false});
-  const size_t firstEntry = sections.size();
-  const char* kind = resource ? "resource " : "record ";
-  for (size_t i = 0; i < entries; ++i) {
-    const unsigned char* e = p + kHeaderSize + i * entrySize;
-    const uint32_t offset = resource ? ReadBig32(e + 6) : ReadBig32(e);
-    sections.push_back({kind, i, offset, true});
-  }
+  const bool resource = db.IsResource();
+  const Sections sections(Bytes(list), resource, entries);
   if (!CheckSections(sections, listEnd, fileSize, error)) return false;
 
-  // Each block runs up to the start of the next one, the last to the end.
-  auto place = [&](size_t i) {
-    const uint64_t end = i + 1 < sections.size() ? sections[i + 1].offset : fileSize;
-    return BlockPlace{sections[i].offset, static_cast<uint32_t>(end - sections[i].offset)};
-  };
   size_t next = 0;
-  if (appInfoOffset) index.appInfo = place(next++);
-  if (sortInfoOffset) index.sortInfo = place(next++);
+  if (sections.HasAppInfo()) index.appInfo = sections.Place(next++, fileSize);
+  if (sections.HasSortInfo()) index.sortInfo = sections.Place(next++, fileSize);
   index.entries.resize(entries);
   for (size_t i = 0; i < entries; ++i) {
-    const unsigned char* e = p + kHeaderSize + i * entrySize;
+    const unsigned char* e = sections.Entry(i);
     EntryHead& entry = index.entries[i];
-    const BlockPlace data = place(firstEntry + i);
+    const BlockPlace data = sections.Place(sections.firstEntry() + i, fileSize);
     entry.offset = data.offset;
     entry.size = data.size;
     if (resource) {

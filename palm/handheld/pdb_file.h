@@ -23,6 +23,9 @@ struct EntryHead {
   uint32_t type = 0;       // resource
   uint16_t id = 0;         // resource
   uint8_t attributes = 0;  // record: the attributes (high four bits) and category (low four)
+  // Never set in a file's index: a holder that keeps an entry's data in
+  // memory marks it so, and then `offset` is its own number for the data.
+  bool inMemory = false;
 };
 
 // Where a block (app-info or sort-info) lies in the file; size 0 when absent.

@@ -36,68 +36,76 @@ class PieceWriter {
 
 void TakeIndex(HeldDatabase& held, DatabaseIndex index) {
   held.db = std::move(index.db);
-  held.entries.clear();
-  held.entries.reserve(index.entries.size());
+  held.entries = std::move(index.entries);
+  held.given.clear();
   uint64_t data = held.db.appInfo.size() + held.db.sortInfo.size();
-  for (const EntryHead& head : index.entries) {
-    held.entries.push_back({head, nullptr});
-    data += head.size;
-  }
+  for (const EntryHead& entry : held.entries) data += entry.size;
   held.size = DatabaseFileSize(held.db.IsResource(), held.entries.size(), data);
 }
 
-bool ReadEntryData(HeldDatabase& held, const HeldEntry& entry, char* out) {
-  if (entry.data) {
-    if (!entry.data->empty()) std::memcpy(out, entry.data->data(), entry.data->size());
-    return true;
-  }
-  return held.file.Read(entry.head.offset, entry.head.size, out);
+bool ReadEntryData(HeldDatabase& held, const EntryHead& entry, char* out) {
+  if (!entry.inMemory) return held.file.Read(entry.offset, entry.size, out);
+  if (entry.size) std::memcpy(out, held.given[entry.offset].data(), entry.size);
+  return true;
 }
 
 int FindRecordEntry(const HeldDatabase& held, uint32_t uniqueId) {
   const auto& all = held.entries;
-  const auto found = std::find_if(all.begin(), all.end(), [uniqueId](const HeldEntry& e) { return e.head.uniqueId == uniqueId; });
+  const auto found =
+      std::find_if(all.begin(), all.end(), [uniqueId](const EntryHead& e) { return e.uniqueId == uniqueId; });
   return found == all.end() ? -1 : static_cast<int>(found - all.begin());
 }
 
 int FindResourceEntry(const HeldDatabase& held, uint32_t type, uint16_t id) {
   const auto& all = held.entries;
   const auto found =
-      std::find_if(all.begin(), all.end(), [&](const HeldEntry& e) { return e.head.type == type && e.head.id == id; });
+      std::find_if(all.begin(), all.end(), [&](const EntryHead& e) { return e.type == type && e.id == id; });
   return found == all.end() ? -1 : static_cast<int>(found - all.begin());
 }
 
 uint32_t NextUniqueId(const HeldDatabase& held) {
   // The seed may lag behind IDs that another tool handed out.
   uint32_t next = std::max<uint32_t>(held.db.uniqueIdSeed, 1);
-  for (const HeldEntry& e : held.entries) next = std::max(next, e.head.uniqueId + 1);
+  for (const EntryHead& e : held.entries) next = std::max(next, e.uniqueId + 1);
   return next;
 }
 
-void SetEntryData(HeldEntry& entry, std::string data) {
-  entry.head.size = static_cast<uint32_t>(data.size());
-  entry.data = std::make_unique<std::string>(std::move(data));
+void SetEntryData(HeldDatabase& held, EntryHead& entry, std::string data) {
+  entry.size = static_cast<uint32_t>(data.size());
+  if (entry.inMemory) {
+    held.given[entry.offset] = std::move(data);
+    return;
+  }
+  entry.inMemory = true;
+  entry.offset = static_cast<uint32_t>(held.given.size());
+  held.given.push_back(std::move(data));
+}
+
+void DropEntry(HeldDatabase& held, size_t index) {
+  const EntryHead& entry = held.entries[index];
+  if (entry.inMemory) held.given[entry.offset] = std::string();
+  held.entries.erase(held.entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 bool DatabaseHead(const HeldDatabase& held, std::string& head, std::string& error) {
   return SerializeDatabaseHead(
-      held.db, held.entries.size(), [&held](size_t i) { return held.entries[i].head; }, head, error);
+      held.db, held.entries.size(), [&held](size_t i) { return held.entries[i]; }, head, error);
 }
 
 bool WriteDatabase(HeldDatabase& held, const std::string& head, platform::FileHandle out) {
   PieceWriter writer(out);
   if (!writer.Put(head) || !writer.Put(held.db.appInfo) || !writer.Put(held.db.sortInfo)) return false;
   std::string buffer;
-  for (const HeldEntry& entry : held.entries) {
-    if (entry.data) {
-      if (!writer.Put(*entry.data)) return false;
+  for (const EntryHead& entry : held.entries) {
+    if (entry.inMemory) {
+      if (!writer.Put(held.given[entry.offset])) return false;
       continue;
     }
     // An entry of another tool's file may be of any size: it is copied in pieces.
-    for (uint64_t done = 0; done < entry.head.size;) {
-      const size_t count = static_cast<size_t>(std::min<uint64_t>(kPieceSize, entry.head.size - done));
+    for (uint64_t done = 0; done < entry.size;) {
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(kPieceSize, entry.size - done));
       buffer.resize(count);
-      if (!held.file.Read(entry.head.offset + done, count, buffer.data()) || !writer.Put(buffer)) return false;
+      if (!held.file.Read(entry.offset + done, count, buffer.data()) || !writer.Put(buffer)) return false;
       done += count;
     }
   }

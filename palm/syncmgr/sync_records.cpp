@@ -12,10 +12,10 @@ namespace {
 
 // Copies an entry's bytes into the caller's buffer under the block rules:
 // a null buffer asks for the size only; a short buffer gets nothing.
-int32_t Deliver(HeldDatabase& held, const HeldEntry& entry, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
-  *size = entry.head.size;
+int32_t Deliver(HeldDatabase& held, const EntryHead& entry, uint8_t* buffer, uint32_t bufferSize, uint32_t* size) {
+  *size = entry.size;
   if (!buffer) return SYNC_ERR_NONE;
-  if (entry.head.size > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
+  if (entry.size > bufferSize) return SYNC_ERR_BUFFER_TOO_SMALL;
   return ReadEntryData(held, entry, reinterpret_cast<char*>(buffer)) ? SYNC_ERR_NONE : SYNC_ERR_STORAGE;
 }
 
@@ -52,19 +52,19 @@ void Changed(HeldDatabase& held, uint64_t newSize) {
 }
 
 int32_t FillRecord(HeldDatabase& held, size_t index, SyncRecordInfo* record) {
-  const HeldEntry& entry = held.entries[index];
+  const EntryHead& entry = held.entries[index];
   record->recordIndex = static_cast<uint32_t>(index);
-  record->recordId = entry.head.uniqueId;
-  record->attributes = entry.head.attributes & 0xF0;
-  record->category = entry.head.attributes & 0x0F;
+  record->recordId = entry.uniqueId;
+  record->attributes = entry.attributes & 0xF0;
+  record->category = entry.attributes & 0x0F;
   return Deliver(held, entry, record->buffer, record->bufferSize, &record->recordSize);
 }
 
 int32_t FillResource(HeldDatabase& held, size_t index, SyncResourceInfo* resource) {
-  const HeldEntry& entry = held.entries[index];
+  const EntryHead& entry = held.entries[index];
   resource->resourceIndex = static_cast<uint32_t>(index);
-  resource->resourceType = entry.head.type;
-  resource->resourceId = entry.head.id;
+  resource->resourceType = entry.type;
+  resource->resourceId = entry.id;
   return Deliver(held, entry, resource->buffer, resource->bufferSize, &resource->resourceSize);
 }
 
@@ -99,11 +99,11 @@ int32_t SyncWriteRecord(SyncRecordInfo* record) {
       if (!Fits(state, held, newSize) || held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
       if (held.nextId == 0) held.nextId = NextUniqueId(held);
       if (held.nextId > kMaxUniqueId) return SYNC_ERR_HANDHELD_FULL;
-      HeldEntry entry;
-      entry.head.uniqueId = held.nextId;
-      entry.head.attributes = attributes;
-      SetEntryData(entry, std::move(data));
-      held.entries.push_back(std::move(entry));
+      EntryHead entry;
+      entry.uniqueId = held.nextId;
+      entry.attributes = attributes;
+      SetEntryData(held, entry, std::move(data));
+      held.entries.push_back(entry);
       held.db.uniqueIdSeed = held.nextId + 1;
       record->recordId = held.nextId++;
       record->recordIndex = static_cast<uint32_t>(held.entries.size() - 1);
@@ -112,11 +112,11 @@ int32_t SyncWriteRecord(SyncRecordInfo* record) {
     }
     const int index = FindRecordEntry(held, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    HeldEntry& existing = held.entries[static_cast<size_t>(index)];
-    const uint64_t newSize = held.size - existing.head.size + dataSize;
+    EntryHead& existing = held.entries[static_cast<size_t>(index)];
+    const uint64_t newSize = held.size - existing.size + dataSize;
     if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
-    existing.head.attributes = attributes;
-    SetEntryData(existing, std::move(data));
+    existing.attributes = attributes;
+    SetEntryData(held, existing, std::move(data));
     Changed(held, newSize);
     return SYNC_ERR_NONE;
   });
@@ -126,8 +126,8 @@ int32_t SyncDeleteRecord(SyncRecordInfo* record) {
   return OnEntries(record, Access::Write, [record](SyncState&, HeldDatabase& held) -> int32_t {
     const int index = FindRecordEntry(held, record->recordId);
     if (index < 0) return SYNC_ERR_NOT_FOUND;
-    const uint64_t newSize = held.size - kRecordEntrySize - held.entries[static_cast<size_t>(index)].head.size;
-    held.entries.erase(held.entries.begin() + index);
+    const uint64_t newSize = held.size - kRecordEntrySize - held.entries[static_cast<size_t>(index)].size;
+    DropEntry(held, static_cast<size_t>(index));
     Changed(held, newSize);
     return SYNC_ERR_NONE;
   });
@@ -154,18 +154,18 @@ int32_t SyncWriteResource(SyncResourceInfo* resource) {
     const int32_t result = Incoming(resource->buffer, resource->bufferSize, data);
     if (result != SYNC_ERR_NONE) return result;
     const int index = FindResourceEntry(held, resource->resourceType, resource->resourceId);
-    const uint64_t oldBytes = index < 0 ? 0 : held.entries[static_cast<size_t>(index)].head.size;
+    const uint64_t oldBytes = index < 0 ? 0 : held.entries[static_cast<size_t>(index)].size;
     const uint64_t newSize = held.size + data.size() - oldBytes + (index < 0 ? kResourceEntrySize : 0);
     if (!Fits(state, held, newSize)) return SYNC_ERR_HANDHELD_FULL;
     if (index < 0) {
       if (held.entries.size() >= kMaxEntries) return SYNC_ERR_HANDHELD_FULL;
-      HeldEntry entry;
-      entry.head.type = resource->resourceType;
-      entry.head.id = resource->resourceId;
-      SetEntryData(entry, std::move(data));
-      held.entries.push_back(std::move(entry));
+      EntryHead entry;
+      entry.type = resource->resourceType;
+      entry.id = resource->resourceId;
+      SetEntryData(held, entry, std::move(data));
+      held.entries.push_back(entry);
     } else {
-      SetEntryData(held.entries[static_cast<size_t>(index)], std::move(data));
+      SetEntryData(held, held.entries[static_cast<size_t>(index)], std::move(data));
     }
     Changed(held, newSize);
     return SYNC_ERR_NONE;

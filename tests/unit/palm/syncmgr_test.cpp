@@ -317,7 +317,8 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   for (uint32_t i = 0; i < 200; ++i) {
     // One record larger than any piece of the copy, as another tool may write.
     const size_t size = i == 100 ? 150 * 1024 : 300 + i;
-    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, std::string(size, static_cast<char>('a' + i % 26))});
+    const std::string data(size, static_cast<char>('a' + i % 26));
+    expected.records.push_back({0x00, static_cast<uint8_t>(i % 16), 0x400 + i, data});
   }
   std::string error;
   ASSERT_EQ(handheld.Save(expected, error), palm::HandheldError::None) << error;
@@ -353,7 +354,18 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   expected.records.erase(expected.records.begin() + 1);
   write.recordId = 0;
   ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
-  expected.records.push_back({0x00, 2, write.recordId, replacement});
+  // Records given during this HotSync change again or go.
+  const std::string again = "written twice";
+  write.buffer = reinterpret_cast<uint8_t*>(const_cast<char*>(again.data()));
+  write.bufferSize = static_cast<uint32_t>(again.size());
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  expected.records.push_back({0x00, 2, write.recordId, again});
+  const uint32_t added = write.recordId;
+  write.recordId = 0x406;
+  ASSERT_EQ(SyncWriteRecord(&write), SYNC_ERR_NONE);
+  remove.recordId = 0x406;
+  ASSERT_EQ(SyncDeleteRecord(&remove), SYNC_ERR_NONE);
+  expected.records.erase(expected.records.begin() + 2 + 6);
   SyncDbInfo info;
   ASSERT_EQ(SyncReadOpenDbInfo(handle, &info), SYNC_ERR_NONE);
   ASSERT_EQ(SyncDetachHandheld(), SYNC_ERR_NONE);
@@ -370,7 +382,32 @@ TEST_F(SyncManager, WriteBackCopiesUnchangedRecordsFromTheFile) {
   std::string bytes;
   ASSERT_TRUE(palm::SerializeDatabase(expected, bytes, error)) << error;
   EXPECT_EQ(written, bytes);
-  EXPECT_EQ(db.uniqueIdSeed, write.recordId + 1);
+  EXPECT_EQ(db.uniqueIdSeed, added + 1);
+}
+
+// Records are read from the file while the database is held: a file cut short
+// behind the HotSync's back gives a storage error, never bytes that are not
+// the record's.
+TEST_F(SyncManager, AFileCutShortWhileHeldIsAStorageError) {
+  palm::Handheld handheld(folder.path());
+  palm::PalmDatabase db = palm_test::SampleRecordDatabase("Records");
+  db.records.push_back({0x00, 0, 0x500, std::string(100 * 1024, 'z')});
+  std::string error;
+  ASSERT_EQ(handheld.Save(db, error), palm::HandheldError::None) << error;
+  ASSERT_EQ(SyncAttachHandheld(folder.path().c_str()), SYNC_ERR_NONE);
+  SyncDbHandle handle = 0;
+  ASSERT_EQ(SyncOpenDB("Records", 0, &handle, SYNC_MODE_READ), SYNC_ERR_NONE);
+  ASSERT_EQ(truncate((folder.path() + "Records.pdb").c_str(), 1000), 0);
+  std::vector<uint8_t> buffer(128 * 1024);
+  SyncRecordInfo read{};
+  read.dbHandle = handle;
+  read.recordIndex = 3;
+  read.buffer = buffer.data();
+  read.bufferSize = static_cast<uint32_t>(buffer.size());
+  EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_STORAGE);
+  read.buffer = nullptr;
+  EXPECT_EQ(SyncReadRecordByIndex(&read), SYNC_ERR_NONE) << "the size comes from the index";
+  EXPECT_EQ(read.recordSize, 100u * 1024);
 }
 
 // Whatever happens to a HotSync before the handheld is detached, and a write
