@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -33,6 +36,21 @@ bool ParseSize(const std::string& text, size_t& out) {
   return true;
 }
 
+// HOST:PORT, the host possibly in brackets ("[::1]:8080"); the port must be
+// a number the kernel can bind, not something atoi would bend into one.
+bool ParseListenAddress(const std::string& text, std::string& host, int& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = text.substr(0, colon);
+  if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  std::string digits = text.substr(colon + 1);
+  if (host.empty() || digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  port = std::stoi(digits);
+  return port <= 65535;
+}
+
 int Serve(const std::vector<std::string>& args) {
   cvserver::ServiceConfig config;
   std::string listen;
@@ -50,9 +68,19 @@ int Serve(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  size_t colon = listen.rfind(':');
-  if (config.dataDir.empty() || colon == std::string::npos) {
-    std::cerr << kUsage;
+  if (config.dataDir.empty() || listen.empty()) {
+    std::cerr << "corvane-server: --listen HOST:PORT and --data DIR are needed\n" << kUsage;
+    return 2;
+  }
+  std::string host;
+  int requested = 0;
+  if (!ParseListenAddress(listen, host, requested)) {
+    std::cerr << "corvane-server: malformed --listen address \"" << listen
+              << "\": HOST:PORT with PORT 0-65535\n";
+    return 2;
+  }
+  if (!std::filesystem::is_directory(config.dataDir)) {
+    std::cerr << "corvane-server: data folder " << config.dataDir << " does not exist\n";
     return 2;
   }
   // SIGINT and SIGTERM are taken by this thread alone (sigwait below), so no
@@ -63,13 +91,15 @@ int Serve(const std::vector<std::string>& args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   cvserver::SyncService service(config);
-  int port = service.Bind(listen.substr(0, colon), std::atoi(listen.c_str() + colon + 1));
+  errno = 0;
+  int port = service.Bind(host, requested);
   if (port <= 0) {
-    std::cerr << "corvane-server: cannot listen on " << listen << "\n";
+    std::cerr << "corvane-server: cannot listen on " << listen
+              << (errno ? ": " + std::string(std::strerror(errno)) : std::string()) << "\n";
     return 1;
   }
   service.Start();
-  std::cout << "listening on " << listen.substr(0, colon) << ":" << port << std::endl;
+  std::cout << "listening on " << host << ":" << port << std::endl;
   int signal = 0;
   sigwait(&stopSignals, &signal);
   service.Stop();

@@ -7,6 +7,7 @@
 #include "text_files.h"
 #include "xml_element.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -48,15 +49,16 @@ std::string RequestBase(const httplib::Request& req, const std::string& fallback
 
 SyncService::SyncService(ServiceConfig config)
     : config_(std::move(config)),
-      sessions_(config_.maxSessions, config_.sessionIdleSeconds) {
+      http_(config_.connections, [this](const std::string& line) { serviceLog_.Write(line); }),
+      sessions_(config_.sessionLimits),
+      accountThrottle_(config_.accountThrottle),
+      addressThrottle_(config_.addressThrottle) {
   std::error_code ec;
   std::filesystem::create_directories(config_.dataDir + "/log", ec);
   serviceLog_ = SessionLog(config_.logFile.empty() ? config_.dataDir + "/log/server.log"
                                                    : config_.logFile,
                            "[service] ");
-  http_.set_keep_alive_max_count(1);
   http_.set_payload_max_length(config_.maxBodyBytes);
-  http_.set_read_timeout(30, 0);
   http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     if (res.status != 200)
       serviceLog_.Write(req.method + " " + req.path + " from " + req.remote_addr + ": " +
@@ -69,6 +71,7 @@ SyncService::~SyncService() { Stop(); }
 
 int SyncService::Bind(const std::string& host, int port) {
   int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+  if (bound > 0) http_.WidenBacklog();
   if (bound > 0) baseUrl_ = "http://" + host + ":" + std::to_string(bound);
   return bound;
 }
@@ -90,7 +93,7 @@ void SyncService::Stop() {
     stopping_ = true;
   }
   stallWake_.notify_all();
-  http_.stop();
+  http_.Shutdown();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -144,31 +147,69 @@ void SyncService::OpenConversation(const httplib::Request& req, httplib::Respons
     serviceLog_.Write("malformed message from " + req.remote_addr + ": " + error);
     return Refuse(res, 400, "malformed message: " + error);
   }
-  std::lock_guard lock(mutex_);
+  const Element& header = *message.Child("SyncHdr");
   Accounts accounts(config_.dataDir);
   if (!accounts.Load(error)) serviceLog_.Write(error);
-  CredentialCheck check = CheckCredentials(*message.Child("SyncHdr"), accounts);
-  if (!check.user) {
-    serviceLog_.Write("not authenticated: user \"" + check.claimed + "\" from " +
-                      req.remote_addr + ": " + check.reason);
+  CredentialCheck check = CheckCredentials(header, accounts);
+  const std::string& name = check.claimed;
+  const std::string& address = req.remote_addr;
+  auto wait = std::max(accountThrottle_.Wait(name), addressThrottle_.Wait(address));
+  if (wait.count() > 0) {
+    serviceLog_.Write("login of \"" + check.claimed + "\" from " + req.remote_addr +
+                      " refused unchecked: too many failed logins, " +
+                      std::to_string(wait.count()) + " ms to wait");
     return Send(res, RefuseCredentials(message));
   }
-  Session* session = sessions_.Open();
-  if (!session) return Refuse(res, 503, "too many conversations in progress");
-  session->user = *check.user;
+  if (!check.user) {
+    wait = addressThrottle_.Failed(address);
+    if (!name.empty()) wait = std::max(wait, accountThrottle_.Failed(name));
+    serviceLog_.Write("not authenticated: user \"" + check.claimed + "\" from " +
+                      req.remote_addr + ": " + check.reason +
+                      (wait.count() > 0 ? ", further logins wait " + std::to_string(wait.count()) + " ms"
+                                        : std::string()));
+    return Send(res, RefuseCredentials(message));
+  }
+  accountThrottle_.Succeeded(name);
+  addressThrottle_.Succeeded(address);
+  auto session = sessions_.Open(*check.user, req.remote_addr, error);
+  if (!session) {
+    serviceLog_.Write("session for " + *check.user + " refused: " + error);
+    return Refuse(res, 503, error);
+  }
+  session->device = header.Text("Source/LocURI");
+  session->clientSessionId = header.Text("SessionID");
   session->log = SessionLog(SessionLogPath(session->user, session->id),
                             config_.logFile.empty() ? "" : "[" + session->id + "] ");
   serviceLog_.Write("session " + session->id + " for " + session->user + " from " +
                     req.remote_addr + ", log " + session->log.path());
   session->log.Write("session " + session->id + ": user " + session->user + " authenticated");
+  auto userLock = userLocks_.For(session->user);
+  std::lock_guard lock(*userLock);
   Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
 }
 
+bool SyncService::BelongsToSession(const Element& message, const Session& session,
+                                   std::string& why) {
+  const Element& header = *message.Child("SyncHdr");
+  if (header.Text("Source/LocURI") != session.device) why = "another device";
+  else if (header.Text("SessionID") != session.clientSessionId) why = "another client session";
+  const Element* source = header.Child("Source");
+  if (why.empty() && (header.Child("Cred") || (source && source->Child("Cred")))) {
+    Accounts accounts(config_.dataDir);
+    std::string error;
+    if (!accounts.Load(error)) serviceLog_.Write(error);
+    CredentialCheck check = CheckCredentials(header, accounts);
+    if (!check.user || *check.user != session.user)
+      why = "credentials of \"" + check.claimed + "\", not of its account";
+  }
+  return why.empty();
+}
+
 void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res) {
-  std::lock_guard lock(mutex_);
-  Session* session = sessions_.Find(req.matches[1]);
+  std::string id = req.matches[1];
+  auto session = sessions_.Find(id);
   if (!session) {
-    serviceLog_.Write("message for unknown session " + std::string(req.matches[1]));
+    serviceLog_.Write("message for unknown session " + id + " from " + req.remote_addr);
     return Refuse(res, 404, "unknown session");
   }
   Element message;
@@ -177,7 +218,18 @@ void SyncService::ContinueConversation(const httplib::Request& req, httplib::Res
     session->log.Write("malformed message refused: " + error);
     return Refuse(res, 400, "malformed message: " + error);
   }
+  if (!BelongsToSession(message, *session, error)) {
+    serviceLog_.Write("message for session " + id + " from " + req.remote_addr +
+                      " refused: " + error);
+    return Refuse(res, 404, "unknown session");
+  }
+  auto userLock = userLocks_.For(session->user);
+  std::lock_guard lock(*userLock);
   Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
+  if (session->finished) {
+    sessions_.Close(id);
+    session->log.Write("session " + id + " closed");
+  }
 }
 
 void SyncService::ServeFile(const std::string& name, bool forceChunked, httplib::Response& res) {

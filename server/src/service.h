@@ -2,12 +2,16 @@
 // conversation, the RespURI "/sync/<id>" continues it) and catalogue files by
 // GET ("/files/<name>" as the catalogue says, "/chunked/<name>" always
 // chunked). Each connection carries one exchange and is then closed, which
-// is how the handheld's HTTP client knows a body has ended.
+// is how the handheld's HTTP client knows a body has ended. Users are served
+// side by side: only the messages of one user wait for each other.
 #pragma once
 
+#include "guarded_server.h"
+#include "login_throttle.h"
 #include "service_config.h"
 #include "session_log.h"
 #include "session_table.h"
+#include "user_locks.h"
 #include "xml_element.h"
 
 #include <httplib.h>
@@ -28,22 +32,29 @@ class SyncService {
   void Start();  // serves on a background thread until Stop
   void Stop();
   const std::string& baseUrl() const { return baseUrl_; }
+  size_t openSessions() { return sessions_.size(); }
 
  private:
   void Run();
   void Routes();
   void OpenConversation(const httplib::Request& req, httplib::Response& res);
   void ContinueConversation(const httplib::Request& req, httplib::Response& res);
+  // Whether a later message may continue `session`: it must come from the
+  // same device and client session, and credentials, if it has any, must be
+  // the session's account.
+  bool BelongsToSession(const Element& message, const Session& session, std::string& why);
   void ServeFile(const std::string& name, bool forceChunked, httplib::Response& res);
   void Send(httplib::Response& res, const Element& reply);
   std::string SessionLogPath(const std::string& user, const std::string& id) const;
 
   ServiceConfig config_;
-  httplib::Server http_;
+  GuardedServer http_;
   std::string baseUrl_;
   SessionLog serviceLog_;
-  std::mutex mutex_;  // one message at a time: conversations share the data folder
   SessionTable sessions_;
+  UserLocks userLocks_;
+  LoginThrottle accountThrottle_;  // failed logins per account name
+  LoginThrottle addressThrottle_;  // failed logins per client address
   std::thread thread_;
   std::mutex stallMutex_;
   std::condition_variable stallWake_;  // releases stalled replies when stopping

@@ -1,6 +1,10 @@
 // Settings of a running service.
 #pragma once
 
+#include "connection_limits.h"
+#include "login_throttle.h"
+#include "session_table.h"
+
 #include <cstddef>
 #include <string>
 
@@ -11,8 +15,11 @@ struct ServiceConfig {
   std::string logFile;                       // one shared log; empty: DIR/log/
   size_t maxMessageBytes = 64 * 1024;        // soft size limit of one server message
   size_t maxBodyBytes = 16 * 1024 * 1024;    // larger requests are refused (413)
-  size_t maxSessions = 64;                   // conversations held at once
-  int sessionIdleSeconds = 900;              // a conversation idle this long is forgotten
+  SessionLimits sessionLimits;
+  ConnectionLimits connections;
+  // Failed logins: few per account; more per address, which many users may share.
+  ThrottleLimits accountThrottle{3};
+  ThrottleLimits addressThrottle{20};
   // For trying the handheld's idle limit: when set, every SyncAgent reply
   // stops after this many body bytes and the connection is held open.
   size_t stallAfterBytes = 0;

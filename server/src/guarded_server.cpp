@@ -1,0 +1,114 @@
+#include "guarded_server.h"
+
+#include "deadline_stream.h"
+
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <thread>
+
+namespace cvserver {
+
+namespace {
+
+// Runs each connection on a thread of its own; shutdown waits for them all.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++running_;
+    }
+    try {
+      std::thread([this, fn = std::move(fn)] {
+        fn();
+        std::lock_guard lock(mutex_);
+        --running_;
+        done_.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      std::lock_guard lock(mutex_);
+      --running_;  // no thread to be had: the connection is dropped unserved
+    }
+  }
+  void shutdown() override {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  size_t running_ = 0;
+};
+
+// Plain SO_REUSEADDR lets the port be taken again at once after a restart,
+// but unlike SO_REUSEPORT never by a second listener while this one lives.
+void ExclusivePortOptions(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+constexpr char kBusyReply[] =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+}  // namespace
+
+GuardedServer::GuardedServer(ConnectionLimits limits, LogFn log)
+    : limits_(limits), log_(std::move(log)), wakeFd_(eventfd(0, EFD_CLOEXEC)) {
+  new_task_queue = [] { return new ThreadPerConnection; };
+  set_socket_options(ExclusivePortOptions);
+}
+
+GuardedServer::~GuardedServer() {
+  Shutdown();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void GuardedServer::WidenBacklog() {
+  if (::listen(svr_sock_, static_cast<int>(limits_.total)) != 0) log_("cannot widen the listen backlog");
+}
+
+void GuardedServer::Shutdown() {
+  uint64_t one = 1;
+  if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) log_("cannot wake the connections");
+  stop();
+}
+
+bool GuardedServer::Admit(const std::string& address, std::string& why) {
+  std::lock_guard lock(mutex_);
+  if (total_ >= limits_.total) why = "too many connections";
+  else if (perAddress_[address] >= limits_.perAddress) why = "too many connections from this address";
+  if (!why.empty()) return false;
+  ++total_;
+  ++perAddress_[address];
+  return true;
+}
+
+void GuardedServer::Release(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  --total_;
+  if (--perAddress_[address] == 0) perAddress_.erase(address);
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  DeadlineStream stream(sock, limits_, wakeFd_);
+  std::string address = SocketAddress(sock, true), why;
+  if (!Admit(address, why)) {
+    log_("connection from " + address + " refused: " + why);
+    ::send(sock, kBusyReply, sizeof kBusyReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } else {
+    bool closed = false;
+    if (stream.AwaitRequest()) process_request(stream, true, closed, nullptr);
+    if (!stream.failure().empty())
+      log_("connection from " + address + " dropped: " + stream.failure());
+    Release(address);
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return true;
+}
+
+}  // namespace cvserver
