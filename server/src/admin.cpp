@@ -94,13 +94,13 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
   } else if (op == "delete" && need(2)) {
     ForgetPending(store, key, r->guid);
     if (r->luid) store.Queue({0, ChangeOp::Delete, key, r->guid, *r->luid, {}, 0});
-    std::erase_if(db->records, [&](const Record& x) { return x.guid == *guid; });
+    db->EraseIf([&](const Record& x) { return x.guid == *guid; });
   } else if ((op == "copy" || op == "move") && need(3)) {
     Record copy = *r;
     std::string toKey = DatabaseKey(a[2]);
     if (op == "move") {
       ForgetPending(store, key, r->guid);
-      std::erase_if(db->records, [&](const Record& x) { return x.guid == *guid; });
+      db->EraseIf([&](const Record& x) { return x.guid == *guid; });
     }
     Record& added = store.Open(a[2]).Insert(copy.data);  // may move the source's vector
     if (copy.luid)
@@ -164,6 +164,9 @@ int DumpVerb(const std::vector<std::string>& a) {
     std::cout << "queued #" << c.id << " " << ChangeOpName(c.op) << " " << c.db << " record "
               << c.guid << " handheld " << c.luid
               << (c.toDb.empty() ? "" : " to " + c.toDb + " record " + std::to_string(c.newGuid))
+              << (c.givenUp()      ? "  given up after " + std::to_string(c.refusals) + " refusals"
+                  : c.refusals > 0 ? "  refused " + std::to_string(c.refusals) + " times"
+                                   : "")
               << "\n";
   for (const auto& name : store.installed()) std::cout << "installed " << name << "\n";
   return 0;

@@ -4,6 +4,7 @@
 #include "base64.h"
 #include "text_files.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ bool ParseDatabase(const std::string& text, Database& db, std::string& error) {
         return false;
       }
       r.data = *data;
-      db.records.push_back(std::move(r));
+      db.Restore(std::move(r));
     } else {
       error = "unknown line \"" + line + "\"";
       return false;
@@ -83,20 +84,47 @@ bool UsableDatabaseName(const std::string& name) {
 }
 
 Record* Database::ByGuid(int64_t guid) {
-  for (auto& r : records)
-    if (r.guid == guid) return &r;
-  return nullptr;
+  auto it = byGuid_.find(guid);
+  return it == byGuid_.end() ? nullptr : &records[it->second];
 }
 
 Record* Database::ByLuid(int64_t luid) {
-  for (auto& r : records)
-    if (r.luid == luid) return &r;
-  return nullptr;
+  auto it = byLuid_.find(luid);
+  return it == byLuid_.end() ? nullptr : &records[it->second];
+}
+
+void Database::Index(size_t position) {
+  const Record& r = records[position];
+  byGuid_[r.guid] = position;
+  if (r.luid) byLuid_[*r.luid] = position;
 }
 
 Record& Database::Insert(std::string data) {
-  records.push_back(Record{nextGuid++, std::nullopt, std::move(data)});
+  return Restore(Record{nextGuid++, std::nullopt, std::move(data)});
+}
+
+Record& Database::Restore(Record record) {
+  records.push_back(std::move(record));
+  Index(records.size() - 1);
   return records.back();
+}
+
+void Database::SetLuid(Record& record, int64_t luid) {
+  if (record.luid) {
+    auto it = byLuid_.find(*record.luid);
+    if (it != byLuid_.end() && &records[it->second] == &record) byLuid_.erase(it);
+  }
+  record.luid = luid;
+  byLuid_[luid] = static_cast<size_t>(&record - records.data());
+}
+
+size_t Database::EraseIf(const std::function<bool(const Record&)>& drop) {
+  size_t removed = std::erase_if(records, drop);
+  if (removed == 0) return 0;
+  byGuid_.clear();
+  byLuid_.clear();
+  for (size_t i = 0; i < records.size(); ++i) Index(i);
+  return removed;
 }
 
 UserStore::UserStore(const std::string& dataDir, const std::string& user)
@@ -123,14 +151,16 @@ bool UserStore::Load(std::string& error) {
         nextChange_ = *ExactNumber(w[1]);
         continue;
       }
-      auto op = w.size() == 7 ? ChangeOpFromName(w[1]) : std::nullopt;
+      auto op = w.size() == 7 || w.size() == 8 ? ChangeOpFromName(w[1]) : std::nullopt;
+      auto refusals = w.size() == 8 ? ExactNumber(w[7]) : std::optional<int64_t>(0);
       auto id = ExactNumber(w[0]), guid = op ? ExactNumber(w[3]) : std::nullopt,
            luid = op ? ExactNumber(w[4]) : std::nullopt, newGuid = op ? ExactNumber(w[6]) : std::nullopt;
-      if (!id || !op || !guid || !luid || !newGuid) {
+      if (!id || !op || !guid || !luid || !newGuid || !refusals || *refusals < 0) {
         error = folder_ + "/queue: bad line \"" + line + "\"";
         return false;
       }
-      queue_.push_back(Change{*id, *op, DecodeToken(w[2]), *guid, *luid, DecodeToken(w[5]), *newGuid});
+      queue_.push_back(Change{*id, *op, DecodeToken(w[2]), *guid, *luid, DecodeToken(w[5]), *newGuid,
+                              static_cast<int>(std::min<int64_t>(*refusals, Change::kMaxRefusals))});
     }
   }
   if (auto text = ReadWholeFile(folder_ + "/installed"))
@@ -149,12 +179,12 @@ bool UserStore::Save(std::string& error) const {
       return false;
     }
   }
-  std::string queue = "# corvane-server queue: id op db guid handheld-recid to-db new-guid\n";
+  std::string queue = "# corvane-server queue: id op db guid handheld-recid to-db new-guid refusals\n";
   queue += "next-id " + std::to_string(nextChange_) + "\n";
   for (const auto& c : queue_)
     queue += std::to_string(c.id) + " " + ChangeOpName(c.op) + " " + EncodeToken(c.db) + " " +
              std::to_string(c.guid) + " " + std::to_string(c.luid) + " " + EncodeToken(c.toDb) +
-             " " + std::to_string(c.newGuid) + "\n";
+             " " + std::to_string(c.newGuid) + " " + std::to_string(c.refusals) + "\n";
   std::string installed;
   for (const auto& name : installed_) installed += name + "\n";
   if (!WriteFileAtomic(folder_ + "/queue", queue) ||

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cvserver {
@@ -21,15 +23,26 @@ struct Record {
   std::string data;
 };
 
+// Records are found through indexes by either number, so a message of many
+// records costs time linear in them; change them only through the methods
+// below, which keep the indexes true.
 struct Database {
   std::string name;               // as the handheld names it, e.g. "MemoDB.pdb"
   std::optional<int64_t> anchor;  // the client's Next anchor of the last complete sync
   int64_t nextGuid = 1;
-  std::vector<Record> records;
+  std::vector<Record> records;    // in the order they were stored
 
   Record* ByGuid(int64_t guid);
   Record* ByLuid(int64_t luid);
   Record& Insert(std::string data);  // new server-side record
+  Record& Restore(Record record);    // a stored record read back
+  void SetLuid(Record& record, int64_t luid);
+  // Removes the records `drop` picks; returns how many.
+  size_t EraseIf(const std::function<bool(const Record&)>& drop);
+
+ private:
+  void Index(size_t position);
+  std::unordered_map<int64_t, size_t> byGuid_, byLuid_;  // number -> position in records
 };
 
 // A server-side change waiting for the handheld.
@@ -45,6 +58,12 @@ struct Change {
   int64_t luid = -1;   // handheld number (Delete, Get, Copy/Move source)
   std::string toDb;    // Copy/Move destination key
   int64_t newGuid = 0; // Copy/Move: the record in toDb
+  int refusals = 0;    // times the handheld refused it (Add, Replace, Delete)
+
+  // A change the handheld refused this often is no longer pushed; it stays
+  // in the queue, where the log and `dump` show it.
+  static constexpr int kMaxRefusals = 5;
+  bool givenUp() const { return refusals >= kMaxRefusals; }
 };
 
 // Databases are found by the part of their name before the first ".",

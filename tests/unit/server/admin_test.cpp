@@ -15,7 +15,7 @@ class AdminTest : public ServerTest {
   // Gives a record the handheld number luid, as a completed sync would.
   void MapRecord(const std::string& db, int64_t guid, int64_t luid) {
     auto store = Store();
-    store.Find(db)->ByGuid(guid)->luid = luid;
+    store.Find(db)->SetLuid(*store.Find(db)->ByGuid(guid), luid);
     store.queue().clear();
     std::string error;
     ASSERT_TRUE(store.Save(error)) << error;
