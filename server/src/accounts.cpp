@@ -50,3 +50,13 @@ bool Accounts::Check(const std::string& name, const std::string& password) const
 }
 
 }  // namespace cvserver
+
+namespace cvserver {
+
+std::vector<std::string> Accounts::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : passwords_) names.push_back(entry.first);
+  return names;
+}
+
+}  // namespace cvserver

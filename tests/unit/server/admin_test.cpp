@@ -1,7 +1,13 @@
 // The admin verbs: what they do to a user's server data before any sync.
 #include "server_peer.h"
 
+#include "accounts.h"
+
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace cvtest {
 namespace {
@@ -85,6 +91,82 @@ TEST_F(AdminTest, DumpShowsRecordsQueueAndInstalledFiles) {
   EXPECT_NE(text.find("database MemoDB.pdb  anchor none  1 records"), std::string::npos) << text;
   EXPECT_NE(text.find("record 1  handheld -  11 bytes  \"hello.world\""), std::string::npos) << text;
   EXPECT_NE(text.find("queued #1 add memodb record 1"), std::string::npos) << text;
+}
+
+// Runs the program; returns its exit code, with stdout and stderr in `output`.
+int RunProgram(const std::string& args, std::string& output) {
+  std::string command = std::string(CORVANE_BIN) + "/corvane-server " + args + " 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  output.clear();
+  for (char buf[512]; out && fgets(buf, sizeof buf, out);) output += buf;
+  int status = out ? pclose(out) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AdminTest, CommandLineCasesExitAndSayWhy) {
+  std::string d = dir_, missing = dir_ + "/missing";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"--version", 0, "corvane-server 1."},
+      {"--help", 0, "exit codes:"},
+      {"user list " + d, 0, "alice"},
+      {"user passwd " + d + " nobody pw", 1, "no account \"nobody\""},
+      {"user remove " + d + " nobody", 1, "no account \"nobody\""},
+      {"user frob " + d, 1, "unknown action \"user frob\""},
+      {"user list " + missing, 1, "data folder " + missing + " does not exist"},
+      {"queue " + d + " nobody add MemoDB x", 1, "no account \"nobody\""},
+      {"queue " + d + " alice frobnicate MemoDB 1", 1, "unknown action \"queue frobnicate\""},
+      {"queue " + missing + " alice list", 1, "does not exist"},
+      {"catalog list " + missing, 1, "does not exist"},
+      {"catalog frob " + d, 1, "unknown action \"catalog frob\""},
+      {"catalog remove " + d + " Nothing.prc", 1, "no file \"Nothing.prc\""},
+      {"dump " + d + " nobody", 1, "no account \"nobody\""},
+      {"dump " + missing + " alice", 1, "does not exist"},
+      {"frob", 1, "unknown verb \"frob\""},
+      {"--listen 127.0.0.1:0 --data " + missing, 2, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string output;
+    EXPECT_EQ(RunProgram(c.args, output), c.code);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/users/nobody"));
+}
+
+TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
+  ASSERT_EQ(Admin({"user", "add", dir_, "bob", "pw"}), 0);
+  ASSERT_EQ(Admin({"user", "passwd", dir_, "bob", "new"}), 0);
+  cvserver::Accounts accounts(dir_);
+  std::string error;
+  ASSERT_TRUE(accounts.Load(error));
+  EXPECT_TRUE(accounts.Check("bob", "new"));
+
+  ASSERT_EQ(Queue({"add", "MemoDB", "one"}), 0);
+  ASSERT_EQ(Queue({"add", "MemoDB", "two"}), 0);
+  std::string output;
+  EXPECT_EQ(RunProgram("queue " + dir_ + " alice list", output), 0);
+  EXPECT_NE(output.find("#2 add memodb record 2"), std::string::npos) << output;
+  EXPECT_EQ(Queue({"clear"}), 0);
+  EXPECT_TRUE(Store().queue().empty());
+  EXPECT_EQ(Store().Find("MemoDB")->records.size(), 2u);  // the server's records stay
+
+  std::ofstream(dir_ + "/Game.prc") << "game";
+  ASSERT_EQ(Admin({"catalog", "add", dir_, dir_ + "/Game.prc"}), 0);
+  EXPECT_EQ(RunProgram("catalog list " + dir_, output), 0);
+  EXPECT_EQ(output, "Game.prc  plain\n");
+  EXPECT_EQ(Admin({"catalog", "remove", dir_, "Game.prc"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/catalog/files/Game.prc"));
+  EXPECT_EQ(RunProgram("catalog list " + dir_, output), 0);
+  EXPECT_EQ(output, "");
+
+  ASSERT_EQ(Admin({"user", "remove", dir_, "alice"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/users/alice"));
+  EXPECT_EQ(RunProgram("user list " + dir_, output), 0);
+  EXPECT_EQ(output, "bob\n");
 }
 
 }  // namespace
