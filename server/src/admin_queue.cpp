@@ -16,15 +16,6 @@ std::optional<std::string> RecordData(const std::string& arg) {
   return arg;
 }
 
-// Forgets queued Adds and Replaces of a record that is leaving its database.
-void ForgetPending(UserStore& store, const std::string& key, int64_t guid) {
-  std::vector<int64_t> ids;
-  for (const auto& c : store.queue())
-    if (c.db == key && c.guid == guid && (c.op == ChangeOp::Add || c.op == ChangeOp::Replace))
-      ids.push_back(c.id);
-  for (int64_t id : ids) store.Dequeue(id);
-}
-
 bool HasPendingAdd(UserStore& store, const std::string& key, int64_t guid) {
   for (const auto& c : store.queue())
     if (c.op == ChangeOp::Add && c.db == key && c.guid == guid) return true;
@@ -66,14 +57,14 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     if (r->luid) store.Queue({0, ChangeOp::Replace, key, r->guid, *r->luid, {}, 0});
     else if (!HasPendingAdd(store, key, r->guid)) store.Queue({0, ChangeOp::Add, key, r->guid, -1, {}, 0});
   } else if (op == "delete" && need(2)) {
-    ForgetPending(store, key, r->guid);
+    store.ForgetPending(key, r->guid);
     if (r->luid) store.Queue({0, ChangeOp::Delete, key, r->guid, *r->luid, {}, 0});
     db->EraseIf([&](const Record& x) { return x.guid == *guid; });
   } else if ((op == "copy" || op == "move") && need(3)) {
     Record copy = *r;
     std::string toKey = DatabaseKey(a[2]);
     if (op == "move") {
-      ForgetPending(store, key, r->guid);
+      store.ForgetPending(key, r->guid);
       db->EraseIf([&](const Record& x) { return x.guid == *guid; });
     }
     Record& added = store.Open(a[2]).Insert(copy.data);  // may move the source's vector

@@ -4,8 +4,10 @@
 #include "base64.h"
 #include "reply.h"
 
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace cvserver {
 
@@ -148,12 +150,49 @@ std::set<std::pair<std::string, int64_t>> PendingOnHandheld(UserStore& store) {
       pending.insert({c.db, c.luid});
   return pending;
 }
+
+// In a slow sync the handheld may already hold a record the server still
+// means to add (its Add was stored but the Map was lost with the connection):
+// a handheld record equal to a server record not yet on the handheld is
+// paired with it instead of stored twice, and the queued Add is dropped.
+class ContentMatcher {
+ public:
+  Record* Take(Database& db, const std::string& data) {
+    auto& index = Index(db);
+    auto [from, to] = index.equal_range(std::hash<std::string>{}(data));
+    for (auto it = from; it != to; ++it) {
+      Record* r = db.ByGuid(it->second);
+      if (r && !r->luid && r->data == data) {
+        index.erase(it);
+        return r;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unordered_multimap<size_t, int64_t>& Index(Database& db) {
+    auto [it, fresh] = byDatabase_.try_emplace(&db);
+    if (fresh)
+      for (const Record& r : db.records)
+        if (!r.luid) it->second.emplace(std::hash<std::string>{}(r.data), r.guid);
+    return it->second;
+  }
+  std::map<const Database*, std::unordered_multimap<size_t, int64_t>> byDatabase_;
+};
+
+bool SlowSync(const Session& session, const std::string& key) {
+  for (const auto& a : session.alerted)
+    if (a.key == key) return a.code == 201;
+  return false;
+}
 }  // namespace
 
 void ApplyClientSync(MessageContext& ctx, const Element& sync) {
   std::map<std::string, std::set<int64_t>> seen;  // database key -> handheld records sent
   auto pending = PendingOnHandheld(ctx.store);
-  size_t kept = 0;
+  size_t kept = 0, paired = 0;
+  ContentMatcher matcher;
   for (const auto& command : sync.children) {
     bool add = NameIs(command->name, "Add"), replace = NameIs(command->name, "Replace");
     if (!add && !replace) continue;
@@ -183,10 +222,12 @@ void ApplyClientSync(MessageContext& ctx, const Element& sync) {
         continue;
       }
       Record* r = db.ByLuid(*luid);
-      if (!r) {
-        r = &db.Insert({});
-        db.SetLuid(*r, *luid);
+      if (!r && SlowSync(ctx.session, key) && (r = matcher.Take(db, *data))) {
+        ctx.store.ForgetPending(key, r->guid);
+        ++paired;
       }
+      if (!r) r = &db.Insert({});
+      if (r->luid != luid) db.SetLuid(*r, *luid);
       r->data = std::move(*data);
       ++stored;
     }
@@ -195,6 +236,9 @@ void ApplyClientSync(MessageContext& ctx, const Element& sync) {
     AddStatus(ctx.body, ctx.session.NextCmdId(), ctx.msgRef, command->Text("CmdID"),
               command->name, code);
   }
+  if (paired)
+    ctx.Log(std::to_string(paired) + " handheld records paired by content with server records "
+            "still to be added: not added again");
   if (kept)
     ctx.Log(std::to_string(kept) + " handheld records left as the server has them: a queued change is due");
   for (const auto& entry : seen) {

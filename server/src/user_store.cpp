@@ -216,6 +216,12 @@ void UserStore::Dequeue(int64_t id) {
   std::erase_if(queue_, [id](const Change& c) { return c.id == id; });
 }
 
+void UserStore::ForgetPending(const std::string& key, int64_t guid) {
+  std::erase_if(queue_, [&](const Change& c) {
+    return c.db == key && c.guid == guid && (c.op == ChangeOp::Add || c.op == ChangeOp::Replace);
+  });
+}
+
 Change* UserStore::QueuedChange(int64_t id) {
   for (auto& c : queue_)
     if (c.id == id) return &c;

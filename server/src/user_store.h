@@ -85,6 +85,8 @@ class UserStore {
   std::vector<Change>& queue() { return queue_; }
   Change& Queue(Change change);  // assigns the id
   void Dequeue(int64_t id);
+  // Drops queued Adds and Replaces of a record (it left, or the handheld has it).
+  void ForgetPending(const std::string& key, int64_t guid);
   Change* QueuedChange(int64_t id);
 
   std::set<std::string>& installed() { return installed_; }

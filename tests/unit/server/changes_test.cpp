@@ -3,6 +3,8 @@
 
 #include "base64.h"
 
+#include <set>
+
 namespace cvtest {
 namespace {
 
@@ -152,6 +154,39 @@ TEST_F(ChangesTest, RefusedDeleteIsDoneOnceTheHandheldAccepts) {
   auto store = Store();
   EXPECT_TRUE(store.queue().empty());
   EXPECT_TRUE(store.Find("MemoDB")->records.empty());
+}
+
+TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
+  StartService();
+  Queue({"add", "MemoDB", "from the server"});
+  Queue({"add", "MemoDB", "not yet sent"});
+  Handheld cut(service_->baseUrl(), "alice", "secret");
+  ASSERT_EQ(SyncCommands(Begin(cut)).size(), 2u);
+  // The handheld stored the first Add, but the reply with its Map never
+  // arrived. The next HotSync is slow and sends every record.
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  h.Send(AlertCmd(h.NextCmd(), 201, "DBNAME:MemoDB;", 0, 2000));
+  Element reply = h.Send(Alert222(h.NextCmd()) +
+                         SyncCmd(h.NextCmd(), "Add", "MemoDB.pdb",
+                                 {{77, "from the server"}, {78, "own memo"}, {79, "own memo"}}));
+  auto commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 1u);  // only the Add the handheld has not got
+  EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "not yet sent");
+  long recid = 80;
+  RunToFinal(reply, h, recid);
+  auto store = Store();
+  const cvserver::Database& db = *store.Find("MemoDB");
+  ASSERT_EQ(db.records.size(), 4u);
+  std::multiset<std::string> contents;
+  std::set<int64_t> luids;
+  for (const auto& r : db.records) {
+    contents.insert(r.data);
+    luids.insert(r.luid.value_or(-1));
+  }
+  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "not yet sent", "own memo", "own memo"}));
+  EXPECT_EQ(luids, (std::set<int64_t>{77, 78, 79, 80}));
+  EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->guid, 1);
+  EXPECT_TRUE(store.queue().empty());
 }
 
 TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
