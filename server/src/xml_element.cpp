@@ -1,7 +1,5 @@
 #include "xml_element.h"
 
-#include <expat.h>
-
 #include <cctype>
 
 namespace cvserver {
@@ -83,114 +81,6 @@ std::string Serialize(const Element& root) {
   std::string out;
   Write(out, root);
   return out;
-}
-
-namespace {
-
-// UTF-8 from expat back to the single bytes the client sent (all code points
-// are below 256 because the document is read as ISO-8859-1).
-std::string ToLatin1(const XML_Char* s, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xC0 && i + 1 < n) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-struct Builder {
-  std::vector<Element*> open;
-  size_t elements = 0;
-  ParseLimits limits;
-  std::string error;
-  XML_Parser parser = nullptr;
-
-  void Fail(const char* why) {
-    if (error.empty()) error = why;
-    XML_StopParser(parser, XML_FALSE);
-  }
-};
-
-void OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
-  auto* b = static_cast<Builder*>(data);
-  if (b->open.size() >= b->limits.maxDepth) return b->Fail("elements nested too deeply");
-  if (++b->elements > b->limits.maxElements) return b->Fail("too many elements");
-  Element& e = b->open.back()->Add(ToLatin1(name, std::char_traits<char>::length(name)));
-  for (size_t i = 0; attrs[i]; i += 2) {
-    if (!NameIs(attrs[i], "xmlns")) return b->Fail("unexpected attribute");
-    e.ns = ToLatin1(attrs[i + 1], std::char_traits<char>::length(attrs[i + 1]));
-  }
-  b->open.push_back(&e);
-}
-
-void OnEnd(void* data, const XML_Char*) { static_cast<Builder*>(data)->open.pop_back(); }
-
-void OnText(void* data, const XML_Char* s, int len) {
-  auto* b = static_cast<Builder*>(data);
-  b->open.back()->text += ToLatin1(s, static_cast<size_t>(len));
-}
-
-// The handheld writes no entity references: every "&" it sends is a literal
-// character (a password may hold one), so it is escaped before expat sees it.
-// CDATA sections are left as they are.
-std::string LiteralAmpersands(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  size_t i = 0;
-  while (i < body.size()) {
-    if (body.compare(i, 9, "<![CDATA[") == 0) {
-      size_t end = body.find("]]>", i);
-      end = end == std::string_view::npos ? body.size() : end + 3;
-      out.append(body.substr(i, end - i));
-      i = end;
-    } else {
-      if (body[i] == '&') out += "&amp;";
-      else out += body[i];
-      ++i;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-bool ParseMessage(std::string_view body, Element& root, std::string& error,
-                  const ParseLimits& limits) {
-  Element holder;
-  Builder b;
-  b.limits = limits;
-  b.open.push_back(&holder);
-  b.parser = XML_ParserCreate("ISO-8859-1");
-  if (!b.parser) {
-    error = "out of memory";
-    return false;
-  }
-  XML_SetUserData(b.parser, &b);
-  XML_SetElementHandler(b.parser, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(b.parser, OnText);
-  std::string text = LiteralAmpersands(body);
-  bool ok = XML_Parse(b.parser, text.data(), static_cast<int>(text.size()), XML_TRUE) ==
-            XML_STATUS_OK;
-  if (!ok && b.error.empty())
-    b.error = std::string(XML_ErrorString(XML_GetErrorCode(b.parser))) + " at line " +
-              std::to_string(XML_GetCurrentLineNumber(b.parser));
-  XML_ParserFree(b.parser);
-  if (!ok) {
-    error = b.error;
-    return false;
-  }
-  if (holder.children.size() != 1) {
-    error = "no root element";
-    return false;
-  }
-  root = std::move(*holder.children.front());
-  return true;
 }
 
 }  // namespace cvserver
