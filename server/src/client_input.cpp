@@ -4,10 +4,8 @@
 #include "base64.h"
 #include "reply.h"
 
-#include <functional>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 namespace cvserver {
 
@@ -136,118 +134,6 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
     }
     if (change) ctx.store.Dequeue(change->id);
     ctx.session.pendingGets.erase(pending);
-  }
-}
-
-namespace {
-// Handheld records that a queued Replace or Delete is still to change: the
-// server's change wins over the copy the handheld sends meanwhile (otherwise
-// a refused Delete would bring the record back to the server).
-std::set<std::pair<std::string, int64_t>> PendingOnHandheld(UserStore& store) {
-  std::set<std::pair<std::string, int64_t>> pending;
-  for (const Change& c : store.queue())
-    if ((c.op == ChangeOp::Replace || c.op == ChangeOp::Delete) && !c.givenUp())
-      pending.insert({c.db, c.luid});
-  return pending;
-}
-
-// In a slow sync the handheld may already hold a record the server still
-// means to add (its Add was stored but the Map was lost with the connection):
-// a handheld record equal to a server record not yet on the handheld is
-// paired with it instead of stored twice, and the queued Add is dropped.
-class ContentMatcher {
- public:
-  Record* Take(Database& db, const std::string& data) {
-    auto& index = Index(db);
-    auto [from, to] = index.equal_range(std::hash<std::string>{}(data));
-    for (auto it = from; it != to; ++it) {
-      Record* r = db.ByGuid(it->second);
-      if (r && !r->luid && r->data == data) {
-        index.erase(it);
-        return r;
-      }
-    }
-    return nullptr;
-  }
-
- private:
-  std::unordered_multimap<size_t, int64_t>& Index(Database& db) {
-    auto [it, fresh] = byDatabase_.try_emplace(&db);
-    if (fresh)
-      for (const Record& r : db.records)
-        if (!r.luid) it->second.emplace(std::hash<std::string>{}(r.data), r.guid);
-    return it->second;
-  }
-  std::map<const Database*, std::unordered_multimap<size_t, int64_t>> byDatabase_;
-};
-
-bool SlowSync(const Session& session, const std::string& key) {
-  for (const auto& a : session.alerted)
-    if (a.key == key) return a.code == 201;
-  return false;
-}
-}  // namespace
-
-void ApplyClientSync(MessageContext& ctx, const Element& sync) {
-  std::map<std::string, std::set<int64_t>> seen;  // database key -> handheld records sent
-  auto pending = PendingOnHandheld(ctx.store);
-  size_t kept = 0, paired = 0;
-  ContentMatcher matcher;
-  for (const auto& command : sync.children) {
-    bool add = NameIs(command->name, "Add"), replace = NameIs(command->name, "Replace");
-    if (!add && !replace) continue;
-    std::string format = command->Text("Meta/Format");
-    int code = 200;
-    size_t stored = 0;
-    for (const auto& item : command->children) {
-      if (!NameIs(item->name, "Item")) continue;
-      std::string address = item->Text("Source/LocURI");
-      if (address.empty()) address = item->Text("Target/LocURI");
-      DatabaseName name = AddressDatabase(address);
-      auto luid = AddressRecord(address);
-      std::string itemFormat = item->Text("Meta/Format");
-      bool b64 = NameIs(itemFormat.empty() ? format : itemFormat, "b64");
-      auto data = b64 ? Base64Decode(item->Text("Data")) : std::optional(item->Text("Data"));
-      if (!UsableDatabaseName(name.name + "." + name.suffix) || !luid || !data) {
-        code = 400;
-        continue;
-      }
-      Database& db = ctx.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
-      if (db.name.find('.') == std::string::npos && !name.suffix.empty())
-        db.name = name.name + "." + name.suffix;
-      std::string key = DatabaseKey(db.name);
-      seen[key].insert(*luid);
-      if (pending.count({key, *luid})) {
-        ++kept;
-        continue;
-      }
-      Record* r = db.ByLuid(*luid);
-      if (!r && SlowSync(ctx.session, key) && (r = matcher.Take(db, *data))) {
-        ctx.store.ForgetPending(key, r->guid);
-        ++paired;
-      }
-      if (!r) r = &db.Insert({});
-      if (r->luid != luid) db.SetLuid(*r, *luid);
-      r->data = std::move(*data);
-      ++stored;
-    }
-    ctx.Log(std::string(add ? "Add" : "Replace") + " from the handheld: " + std::to_string(stored) +
-            " records stored" + (code == 200 ? "" : ", malformed items refused"));
-    AddStatus(ctx.body, ctx.session.NextCmdId(), ctx.msgRef, command->Text("CmdID"),
-              command->name, code);
-  }
-  if (paired)
-    ctx.Log(std::to_string(paired) + " handheld records paired by content with server records "
-            "still to be added: not added again");
-  if (kept)
-    ctx.Log(std::to_string(kept) + " handheld records left as the server has them: a queued change is due");
-  for (const auto& entry : seen) {
-    const std::set<int64_t>& sent = entry.second;
-    Database* db = ctx.store.Find(entry.first);
-    size_t removed = db->EraseIf([&](const Record& r) { return r.luid && !sent.count(*r.luid); });
-    if (removed)
-      ctx.Log(std::to_string(removed) + " records of " + db->name +
-              " no longer on the handheld: removed");
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include "deadline_stream.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -49,6 +51,21 @@ class ThreadPerConnection : public httplib::TaskQueue {
 void ExclusivePortOptions(socket_t sock) {
   int yes = 1;
   setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// After the reply, the rest of a request the service stopped reading (a
+// refused login's body) is read and dropped for a moment: closing with
+// unread data would reset the connection and lose the reply on its way.
+void DrainAfterReply(int sock, int wakeFd) {
+  ::shutdown(sock, SHUT_WR);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  char sink[16384];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd fds[2] = {{sock, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (left.count() <= 0 || poll(fds, 2, static_cast<int>(left.count())) <= 0 || fds[1].revents) return;
+    if (recv(sock, sink, sizeof sink, 0) <= 0) return;
+  }
 }
 
 constexpr char kBusyReply[] =
@@ -101,9 +118,11 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     ::send(sock, kBusyReply, sizeof kBusyReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   } else {
     bool closed = false;
-    if (stream.AwaitRequest()) process_request(stream, true, closed, nullptr);
+    bool answered = stream.AwaitRequest() && process_request(stream, true, closed, nullptr);
     if (!stream.failure().empty())
       log_("connection from " + address + " dropped: " + stream.failure());
+    else if (answered)
+      DrainAfterReply(sock, wakeFd_);
     Release(address);
   }
   ::shutdown(sock, SHUT_RDWR);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace cvserver {
 
@@ -26,16 +27,37 @@ void Refuse(httplib::Response& res, int status, const std::string& why) {
   res.set_content(why + "\n", "text/plain");
 }
 
+// Until the header has been read and its credentials checked, a message
+// may hold only this much: the rest is not parsed for an unknown sender.
+constexpr ParseLimits kBeforeLogin{16, 256, 64 * 1024};
+
+bool IsHeader(const std::vector<Element*>& open, const Element& done) {
+  return open.size() == 2 && NameIs(done.name, "SyncHdr");
+}
+
+bool InBody(const std::vector<Element*>& open) {
+  return open.size() >= 3 && NameIs(open[2]->name, "SyncBody");
+}
+
 // A client message: a SyncAgent root with a header that has a MsgID.
-bool ReadMessage(const httplib::Request& req, Element& message, std::string& error) {
-  if (!ParseMessage(req.body, message, error)) return false;
-  const Element* hdr = message.Child("SyncHdr");
-  if (!NameIs(message.name, "SyncAgent") || !hdr || !hdr->Child("MsgID")) {
-    error = "not a SyncAgent message";
+bool SyncAgentHeader(const std::vector<Element*>& open, const Element& header) {
+  return NameIs(open[1]->name, "SyncAgent") && header.Child("MsgID");
+}
+
+// Feeds a request body to the parser as it arrives. False with an HTTP
+// status when the body was too large, cut short or malformed.
+bool ReadBody(const httplib::ContentReader& body, httplib::Response& res, StreamParser& parser,
+              int& status) {
+  bool read = body([&](const char* data, size_t size) { return parser.Feed({data, size}); });
+  if (!read && !parser.stopped()) {
+    status = res.status == 413 ? 413 : 400;
+    if (status == 400) parser.Stop("message cut short");
     return false;
   }
-  return true;
+  status = 400;
+  return read && parser.Finish();
 }
+
 // The address the client reached this service at, for RespURI and download
 // addresses; a service listening on every interface cannot name one itself.
 std::string RequestBase(const httplib::Request& req, const std::string& fallback) {
@@ -99,13 +121,13 @@ void SyncService::Stop() {
 
 void SyncService::Routes() {
   std::string authority = kAuthority;
-  http_.Post(authority + "/", [this](const httplib::Request& req, httplib::Response& res) {
-    OpenConversation(req, res);
+  http_.Post(authority + "/", [this](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& body) {
+    OpenConversation(req, res, body);
   });
   http_.Post(authority + "/sync/([0-9a-f]+)",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               ContinueConversation(req, res);
-             });
+             [this](const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& body) { ContinueConversation(req, res, body); });
   http_.Get(authority + "/files/([A-Za-z0-9._-]+)",
             [this](const httplib::Request& req, httplib::Response& res) {
               ServeFile(req.matches[1], false, res);
@@ -117,6 +139,7 @@ void SyncService::Routes() {
 }
 
 void SyncService::Send(httplib::Response& res, const Element& reply) {
+  res.status = 200;  // a body read that was stopped on purpose has left 400 here
   std::string text = Serialize(reply);
   size_t stall = config_.stallAfterBytes;
   if (stall == 0 || stall >= text.size()) return res.set_content(std::move(text), kMessageType);
@@ -140,57 +163,86 @@ std::string SyncService::SessionLogPath(const std::string& user, const std::stri
   return config_.dataDir + "/log/" + UtcNow("%Y%m%d-%H%M%S") + "-" + SafeFileName(user) + "-" + id + ".log";
 }
 
-void SyncService::OpenConversation(const httplib::Request& req, httplib::Response& res) {
-  Element message;
-  std::string error;
-  if (!ReadMessage(req, message, error)) {
-    serviceLog_.Write("malformed message from " + req.remote_addr + ": " + error);
-    return Refuse(res, 400, "malformed message: " + error);
-  }
-  const Element& header = *message.Child("SyncHdr");
+std::shared_ptr<Session> SyncService::Login(const Element& header, const std::string& address,
+                                            bool& badCredentials, std::string& why) {
   Accounts accounts(config_.dataDir);
+  std::string error;
   if (!accounts.Load(error)) serviceLog_.Write(error);
   CredentialCheck check = CheckCredentials(header, accounts);
   const std::string& name = check.claimed;
-  const std::string& address = req.remote_addr;
   auto wait = std::max(accountThrottle_.Wait(name), addressThrottle_.Wait(address));
+  badCredentials = true;
   if (wait.count() > 0) {
-    serviceLog_.Write("login of \"" + check.claimed + "\" from " + req.remote_addr +
+    serviceLog_.Write("login of \"" + name + "\" from " + address +
                       " refused unchecked: too many failed logins, " +
                       std::to_string(wait.count()) + " ms to wait");
-    return Send(res, RefuseCredentials(message));
+    return nullptr;
   }
   if (!check.user) {
     wait = addressThrottle_.Failed(address);
     if (!name.empty()) wait = std::max(wait, accountThrottle_.Failed(name));
-    serviceLog_.Write("not authenticated: user \"" + check.claimed + "\" from " +
-                      req.remote_addr + ": " + check.reason +
+    serviceLog_.Write("not authenticated: user \"" + name + "\" from " + address + ": " +
+                      check.reason +
                       (wait.count() > 0 ? ", further logins wait " + std::to_string(wait.count()) + " ms"
                                         : std::string()));
-    return Send(res, RefuseCredentials(message));
+    return nullptr;
   }
+  badCredentials = false;
   accountThrottle_.Succeeded(name);
   addressThrottle_.Succeeded(address);
-  auto session = sessions_.Open(*check.user, req.remote_addr, error);
+  auto session = sessions_.Open(*check.user, address, why);
   if (!session) {
-    serviceLog_.Write("session for " + *check.user + " refused: " + error);
-    return Refuse(res, 503, error);
+    serviceLog_.Write("session for " + *check.user + " refused: " + why);
+    return nullptr;
   }
   session->device = header.Text("Source/LocURI");
   session->clientSessionId = header.Text("SessionID");
   session->log = SessionLog(SessionLogPath(session->user, session->id),
                             config_.logFile.empty() ? "" : "[" + session->id + "] ");
-  serviceLog_.Write("session " + session->id + " for " + session->user + " from " +
-                    req.remote_addr + ", log " + session->log.path());
+  serviceLog_.Write("session " + session->id + " for " + session->user + " from " + address +
+                    ", log " + session->log.path());
   session->log.Write("session " + session->id + ": user " + session->user + " authenticated");
-  auto userLock = userLocks_.For(session->user);
-  std::lock_guard lock(*userLock);
-  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
+  return session;
 }
 
-bool SyncService::BelongsToSession(const Element& message, const Session& session,
+void SyncService::OpenConversation(const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& body) {
+  std::shared_ptr<Session> session;
+  std::shared_ptr<std::mutex> userMutex;
+  std::unique_lock<std::mutex> userLock;
+  std::optional<MessageAnswer> answer;
+  bool badCredentials = false;
+  std::string refusal;
+  StreamParser parser(kBeforeLogin, [&](StreamParser& p, const auto& open, Element& done) {
+    if (IsHeader(open, done)) {
+      if (!SyncAgentHeader(open, done)) return p.Stop("not a SyncAgent message"), false;
+      session = Login(done, req.remote_addr, badCredentials, refusal);
+      if (!session) return p.Stop("login refused"), false;
+      userMutex = userLocks_.For(session->user);
+      userLock = std::unique_lock(*userMutex);
+      p.SetLimits({});
+      answer.emplace(*session, config_, RequestBase(req, baseUrl_));
+      answer->Begin(done);
+      return false;
+    }
+    if (!answer && InBody(open)) p.Stop("the header must come first");
+    return answer && answer->Take(open, done);
+  });
+  int status = 400;
+  bool read = ReadBody(body, res, parser, status);
+  if (!session && badCredentials) return Send(res, RefuseCredentials(*parser.root()));
+  if (!session && !refusal.empty()) return Refuse(res, 503, refusal);
+  if (!read || !answer) {
+    std::string error = parser.error().empty() ? "not a SyncAgent message" : parser.error();
+    if (session) sessions_.Close(session->id);
+    serviceLog_.Write("malformed message from " + req.remote_addr + ": " + error);
+    return Refuse(res, status, status == 413 ? "message too large" : "malformed message: " + error);
+  }
+  Send(res, answer->Finish(*parser.root()));
+}
+
+bool SyncService::BelongsToSession(const Element& header, const Session& session,
                                    std::string& why) {
-  const Element& header = *message.Child("SyncHdr");
   if (header.Text("Source/LocURI") != session.device) why = "another device";
   else if (header.Text("SessionID") != session.clientSessionId) why = "another client session";
   const Element* source = header.Child("Source");
@@ -205,27 +257,44 @@ bool SyncService::BelongsToSession(const Element& message, const Session& sessio
   return why.empty();
 }
 
-void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res) {
+void SyncService::ContinueConversation(const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& body) {
   std::string id = req.matches[1];
   auto session = sessions_.Find(id);
   if (!session) {
     serviceLog_.Write("message for unknown session " + id + " from " + req.remote_addr);
     return Refuse(res, 404, "unknown session");
   }
-  Element message;
-  std::string error;
-  if (!ReadMessage(req, message, error)) {
-    session->log.Write("malformed message refused: " + error);
-    return Refuse(res, 400, "malformed message: " + error);
-  }
-  if (!BelongsToSession(message, *session, error)) {
-    serviceLog_.Write("message for session " + id + " from " + req.remote_addr +
-                      " refused: " + error);
+  auto userMutex = userLocks_.For(session->user);
+  std::unique_lock<std::mutex> userLock;
+  MessageAnswer answer(*session, config_, RequestBase(req, baseUrl_));
+  bool begun = false;
+  std::string stranger;
+  StreamParser parser(kBeforeLogin, [&](StreamParser& p, const auto& open, Element& done) {
+    if (IsHeader(open, done)) {
+      if (!SyncAgentHeader(open, done)) return p.Stop("not a SyncAgent message"), false;
+      if (!BelongsToSession(done, *session, stranger)) return p.Stop("not of this session"), false;
+      userLock = std::unique_lock(*userMutex);
+      p.SetLimits({});
+      answer.Begin(done);
+      begun = true;
+      return false;
+    }
+    if (!begun && InBody(open)) p.Stop("the header must come first");
+    return begun && answer.Take(open, done);
+  });
+  int status = 400;
+  bool read = ReadBody(body, res, parser, status);
+  if (!stranger.empty()) {
+    serviceLog_.Write("message for session " + id + " from " + req.remote_addr + " refused: " + stranger);
     return Refuse(res, 404, "unknown session");
   }
-  auto userLock = userLocks_.For(session->user);
-  std::lock_guard lock(*userLock);
-  Send(res, AnswerMessage(*session, message, config_, RequestBase(req, baseUrl_)));
+  if (!read || !begun) {
+    std::string error = parser.error().empty() ? "not a SyncAgent message" : parser.error();
+    session->log.Write("malformed message refused: " + error);
+    return Refuse(res, status, status == 413 ? "message too large" : "malformed message: " + error);
+  }
+  Send(res, answer.Finish(*parser.root()));
   if (session->finished) {
     sessions_.Close(id);
     session->log.Write("session " + id + " closed");

@@ -13,6 +13,7 @@
 #include "session_table.h"
 #include "user_locks.h"
 #include "xml_element.h"
+#include "xml_stream.h"
 
 #include <httplib.h>
 
@@ -37,12 +38,18 @@ class SyncService {
  private:
   void Run();
   void Routes();
-  void OpenConversation(const httplib::Request& req, httplib::Response& res);
-  void ContinueConversation(const httplib::Request& req, httplib::Response& res);
+  void OpenConversation(const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& body);
+  void ContinueConversation(const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& body);
+  // The login of a first message's header: a session, or null with the
+  // refusal already logged (credentials true when they were the cause).
+  std::shared_ptr<Session> Login(const Element& header, const std::string& address,
+                                 bool& badCredentials, std::string& why);
   // Whether a later message may continue `session`: it must come from the
   // same device and client session, and credentials, if it has any, must be
   // the session's account.
-  bool BelongsToSession(const Element& message, const Session& session, std::string& why);
+  bool BelongsToSession(const Element& header, const Session& session, std::string& why);
   void ServeFile(const std::string& name, bool forceChunked, httplib::Response& res);
   void Send(httplib::Response& res, const Element& reply);
   std::string SessionLogPath(const std::string& user, const std::string& id) const;

@@ -14,7 +14,9 @@ struct ServiceConfig {
   std::string dataDir;
   std::string logFile;                       // one shared log; empty: DIR/log/
   size_t maxMessageBytes = 64 * 1024;        // soft size limit of one server message
-  size_t maxBodyBytes = 16 * 1024 * 1024;    // larger requests are refused (413)
+  // Larger requests are refused (413). Records are applied as they arrive,
+  // so a large first package costs no memory for its size.
+  size_t maxBodyBytes = 256 * 1024 * 1024;
   SessionLimits sessionLimits;
   ConnectionLimits connections;
   // Failed logins: few per account; more per address, which many users may share.

@@ -113,7 +113,7 @@ void StreamParser::OnEndTag(void* self, const XML_Char*) {
   auto* p = static_cast<StreamParser*>(self);
   Element* done = p->open_.back();
   p->open_.pop_back();
-  if (!p->onEnd_ || p->stopped_ || !p->onEnd_(p->open_, *done)) return;
+  if (!p->onEnd_ || p->stopped_ || !p->onEnd_(*p, p->open_, *done) || p->stopped_) return;
   size_t elements = 0, text = 0;
   CountTree(*done, elements, text);
   p->elements_ -= elements;

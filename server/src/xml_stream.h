@@ -31,8 +31,10 @@ class AmpersandEscaper {
 class StreamParser {
  public:
   // open: the elements enclosing `done`, outermost first (open[0] is a
-  // holder above the root). Returns true when it consumed `done`.
-  using OnEnd = std::function<bool(const std::vector<Element*>& open, Element& done)>;
+  // holder above the root). Returns true when it consumed `done`; may call
+  // Stop on the parser it is given.
+  using OnEnd =
+      std::function<bool(StreamParser& parser, const std::vector<Element*>& open, Element& done)>;
 
   explicit StreamParser(ParseLimits limits, OnEnd onEnd = nullptr);
   ~StreamParser();

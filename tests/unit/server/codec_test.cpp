@@ -100,7 +100,7 @@ TEST(Codec, ConsumedElementsLeaveTheTreeAndItsLimits) {
   for (int i = 0; i < 1000; ++i) message += "<Item>" + std::to_string(i) + "</Item>";
   message += "</SyncAgent>";
   int seen = 0;
-  cvserver::StreamParser parser({32, 2, 100}, [&](const auto&, Element& done) {
+  cvserver::StreamParser parser({32, 2, 100}, [&](auto&, const auto&, Element& done) {
     if (done.name != "Item") return false;
     EXPECT_EQ(done.text, std::to_string(seen++));
     return true;
