@@ -48,7 +48,8 @@ std::unordered_multimap<size_t, int64_t>& ContentMatcher::Index(Database& db) {
   return it->second;
 }
 
-ClientSync::ClientSync(MessageContext& ctx) : ctx_(ctx), pending_(PendingOnHandheld(ctx.store)) {}
+ClientSync::ClientSync(MessageContext& ctx)
+    : ctx_(ctx), pending_(PendingOnHandheld(ctx.store)), bytes_(ctx.store.DataBytes()) {}
 
 void ClientSync::Item(const Element& command, const Element& item) {
   std::string address = item.Text("Source/LocURI");
@@ -62,7 +63,14 @@ void ClientSync::Item(const Element& command, const Element& item) {
     code_ = 400;
     return;
   }
-  Database& db = ctx_.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
+  std::string fullName = name.suffix.empty() ? name.name : name.name + "." + name.suffix;
+  const AccountLimits& limits = ctx_.limits;
+  if (!ctx_.store.MayOpen(fullName, limits.databases)) {
+    code_ = 420;
+    ++overLimit_;
+    return;
+  }
+  Database& db = ctx_.store.Open(fullName);
   if (db.name.find('.') == std::string::npos && !name.suffix.empty())
     db.name = name.name + "." + name.suffix;
   std::string key = DatabaseKey(db.name);
@@ -76,6 +84,14 @@ void ClientSync::Item(const Element& command, const Element& item) {
     ctx_.store.ForgetPending(key, r->guid);
     ++paired_;
   }
+  size_t before = r ? r->data.size() : 0;
+  if ((!r && db.records.size() >= limits.recordsPerDatabase) ||
+      bytes_ - before + data->size() > limits.bytes) {
+    code_ = 420;
+    ++overLimit_;
+    return;
+  }
+  bytes_ = bytes_ - before + data->size();
   if (!r) r = &db.Insert({});
   if (r->luid != luid) db.SetLuid(*r, *luid);
   r->data = std::move(*data);
@@ -83,12 +99,16 @@ void ClientSync::Item(const Element& command, const Element& item) {
 }
 
 void ClientSync::CommandEnd(const Element& command) {
-  ctx_.Log(std::string(NameIs(command.name, "Add") ? "Add" : "Replace") + " from the handheld: " + std::to_string(stored_) + " records stored" +
-           (code_ == 200 ? "" : ", malformed items refused"));
+  std::string refused = code_ == 200   ? ""
+                        : overLimit_ ? ", " + std::to_string(overLimit_) +
+                                           " refused: over the account's limits"
+                                     : ", malformed items refused";
+  ctx_.Log(std::string(NameIs(command.name, "Add") ? "Add" : "Replace") + " from the handheld: " +
+           std::to_string(stored_) + " records stored" + refused);
   AddStatus(ctx_.body, ctx_.session.NextCmdId(), ctx_.msgRef, command.Text("CmdID"), command.name,
             code_);
   code_ = 200;
-  stored_ = 0;
+  stored_ = overLimit_ = 0;
 }
 
 void ClientSync::End() {

@@ -44,7 +44,8 @@ class ClientSync {
   std::map<std::string, std::set<int64_t>> seen_;        // database key -> handheld records sent
   std::set<std::pair<std::string, int64_t>> pending_;    // records a queued change is due for
   ContentMatcher matcher_;
-  size_t kept_ = 0, paired_ = 0;
+  size_t kept_ = 0, paired_ = 0, overLimit_ = 0;
+  size_t bytes_;         // record data the account holds
   int code_ = 200;       // of the current command
   size_t stored_ = 0;    // by the current command
 };

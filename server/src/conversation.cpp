@@ -117,7 +117,7 @@ void MessageAnswer::Begin(const Element& header) {
     return;
   }
   st.ctx.emplace(MessageContext{s, *st.store, *st.catalog, st.baseUrl, header.Text("MsgID"),
-                                *st.reply.body});
+                                *st.reply.body, st.config.accountLimits});
   st.ctx->Log("message " + st.ctx->msgRef + " from the handheld (" +
               std::to_string(s.clientMessages) + " in this session)");
   AddHeaderStatus(*st.reply.body, s.NextCmdId(), header, st.first ? 212 : 200);

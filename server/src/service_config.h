@@ -1,6 +1,7 @@
 // Settings of a running service.
 #pragma once
 
+#include "account_limits.h"
 #include "connection_limits.h"
 #include "login_throttle.h"
 #include "session_table.h"
@@ -18,6 +19,7 @@ struct ServiceConfig {
   // so a large first package costs no memory for its size.
   size_t maxBodyBytes = 256 * 1024 * 1024;
   SessionLimits sessionLimits;
+  AccountLimits accountLimits;
   ConnectionLimits connections;
   // Failed logins: few per account; more per address, which many users may share.
   ThrottleLimits accountThrottle{3};

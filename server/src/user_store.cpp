@@ -200,6 +200,17 @@ Database* UserStore::Find(const std::string& name) {
   return it == dbs_.end() ? nullptr : &it->second;
 }
 
+bool UserStore::MayOpen(const std::string& name, size_t maxDatabases) {
+  return Find(name) || dbs_.size() < maxDatabases;
+}
+
+size_t UserStore::DataBytes() const {
+  size_t bytes = 0;
+  for (const auto& entry : dbs_)
+    for (const auto& r : entry.second.records) bytes += r.data.size();
+  return bytes;
+}
+
 Database& UserStore::Open(const std::string& name) {
   Database& db = dbs_[DatabaseKey(name)];
   if (db.name.empty()) db.name = name;

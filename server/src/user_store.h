@@ -79,6 +79,9 @@ class UserStore {
   bool Save(std::string& error) const;
 
   Database* Find(const std::string& name);
+  // Whether a database of that name exists or one more may be made.
+  bool MayOpen(const std::string& name, size_t maxDatabases);
+  size_t DataBytes() const;  // record data of all databases
   Database& Open(const std::string& name);  // finds or creates
   std::map<std::string, Database>& databases() { return dbs_; }
 

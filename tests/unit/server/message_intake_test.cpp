@@ -76,5 +76,38 @@ TEST_F(MessageIntakeTest, AMessageCutShortChangesNothingStored) {
   EXPECT_TRUE(!db || db->records.empty());
 }
 
+TEST_F(MessageIntakeTest, AnAccountStoresNoMoreThanItsLimits) {
+  cvserver::ServiceConfig config;
+  config.accountLimits = {2, 3, 40};
+  config.logFile = dir_ + "/all.log";
+  StartService(config);
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element first = h.Send(AlertCmd(h.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000) +
+                         AlertCmd(h.NextCmd(), 201, "DBNAME:ToDoDB;", 0, 1000) +
+                         AlertCmd(h.NextCmd(), 201, "DBNAME:DateBookDB;", 0, 1000));
+  std::vector<int> alertCodes;
+  for (const Element* status : FindAll(first, "Status"))
+    if (status->Text("Cmd") == "Alert") alertCodes.push_back(std::stoi(status->Text("Data")));
+  EXPECT_EQ(alertCodes, (std::vector<int>{200, 200, 420}));
+
+  // Four records where three fit; then bytes run out in the other database.
+  Element reply = h.Send(Alert222(h.NextCmd()) +
+                         SyncCmd(h.NextCmd(), "Add", "MemoDB.pdb",
+                                 {{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}}) +
+                         SyncCmd(h.NextCmd(), "Add", "ToDoDB.pdb", {{5, std::string(30, 'x')}}));
+  std::vector<int> syncCodes;
+  for (const Element* status : FindAll(reply, "Status"))
+    if (status->Text("Cmd") == "Add") syncCodes.push_back(std::stoi(status->Text("Data")));
+  EXPECT_EQ(syncCodes, (std::vector<int>{420, 420}));
+  auto store = Store();
+  EXPECT_EQ(store.Find("MemoDB")->records.size(), 3u);
+  EXPECT_TRUE(store.Find("ToDoDB")->records.empty());
+  EXPECT_EQ(store.Find("DateBookDB"), nullptr);
+  auto log = cvserver::ReadWholeFile(dir_ + "/all.log").value_or("");
+  EXPECT_NE(log.find("3 records stored, 1 refused: over the account's limits"), std::string::npos) << log;
+  EXPECT_NE(log.find("alert 201 for DateBookDB: refused, the account has its most databases"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace cvtest
