@@ -1,5 +1,5 @@
-// Accounts of the service: DIR/accounts, one "name password" line each
-// (both as space-free tokens). The file is kept readable by its owner only.
+// Accounts of the service: the accounts table of the store (storage.h),
+// which is kept readable by its owner only.
 #pragma once
 
 #include <map>

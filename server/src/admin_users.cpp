@@ -1,6 +1,6 @@
 #include "accounts.h"
 #include "admin_verbs.h"
-#include "text_files.h"
+#include "user_store.h"
 
 #include <filesystem>
 #include <iostream>
@@ -35,7 +35,7 @@ int ChangeUser(const std::string& action, const std::string& dir, const std::str
   else accounts.Set(name, *password);
   if (!accounts.Save(error)) return Fail(error);
   if (action == "remove") {
-    std::filesystem::remove_all(dir + "/users/" + SafeFileName(name), ec);
+    if (!UserStore::Erase(dir, name, error)) return Fail(error);
     std::cout << "user removed: " << name << "\n";
   } else {
     std::cout << (existed ? "password changed for " : "user added: ") << name << "\n";

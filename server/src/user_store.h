@@ -1,7 +1,7 @@
-// One user's server data under DIR/users/<name>/: a readable text file per
-// server database (<db>.db), the queue of server-side changes still to be
-// pushed to the handheld (queue), and the catalogue files already installed
-// (installed).
+// One user's server data, read from the store (storage.h) as a whole and
+// written back in one transaction: the server databases, the queue of
+// server-side changes still to be pushed to the handheld, and the catalogue
+// files already installed.
 #pragma once
 
 #include <cstdint>
@@ -74,9 +74,12 @@ bool UsableDatabaseName(const std::string& name);
 
 class UserStore {
  public:
-  UserStore(const std::string& dataDir, const std::string& user);
+  UserStore(std::string dataDir, std::string user)
+      : dataDir_(std::move(dataDir)), user_(std::move(user)) {}
   bool Load(std::string& error);
   bool Save(std::string& error) const;
+  // Deletes everything stored for the user.
+  static bool Erase(const std::string& dataDir, const std::string& user, std::string& error);
 
   Database* Find(const std::string& name);
   // Whether a database of that name exists or one more may be made.
@@ -95,7 +98,7 @@ class UserStore {
   std::set<std::string>& installed() { return installed_; }
 
  private:
-  std::string folder_;
+  std::string dataDir_, user_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
   std::vector<Change> queue_;
   int64_t nextChange_ = 1;

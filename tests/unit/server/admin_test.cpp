@@ -134,7 +134,7 @@ TEST_F(AdminTest, CommandLineCasesExitAndSayWhy) {
     EXPECT_EQ(RunProgram(c.args, output), c.code);
     EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/users/nobody"));
+  EXPECT_TRUE(Store("nobody").databases().empty());
 }
 
 TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
@@ -164,7 +164,7 @@ TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
   EXPECT_EQ(output, "");
 
   ASSERT_EQ(Admin({"user", "remove", dir_, "alice"}), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/users/alice"));
+  EXPECT_TRUE(Store("alice").databases().empty());
   EXPECT_EQ(RunProgram("user list " + dir_, output), 0);
   EXPECT_EQ(output, "bob\n");
 }
