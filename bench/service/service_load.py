@@ -31,7 +31,7 @@ def message(user, password, msg_id, body, with_cred):
             "<Final></Final></SyncBody></SyncAgent>" % (msg_id, user, cred, body))
 
 
-def post(port, path, text, timeout=60):
+def post(port, path, text, timeout=20):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     conn.request("POST", path, text.encode("latin-1"),
                  {"Content-Type": "application/vnd.syncml+xml"})
@@ -130,6 +130,18 @@ def hotsyncs_per_second(binary, users, rounds, records):
         service.stop()
 
 
+def first_package(binary, records):
+    """One user's first HotSync of `records` memos in one package: wall time
+    and the service's peak memory."""
+    service = Service(binary, 1)
+    try:
+        start = time.monotonic()
+        ok = hotsync(service.port, "user0", records)
+        return ok, time.monotonic() - start, service.peak_rss_kib()
+    finally:
+        service.stop()
+
+
 def unauthenticated_bulk(binary, parallel, size):
     service = Service(binary, 1)
     try:
@@ -183,6 +195,12 @@ def main():
     for users, rounds in ([(1, 2)] if quick else [(1, 50), (10, 10), (50, 4)]):
         done, total, rate, rss = hotsyncs_per_second(binary, users, rounds, 100)
         print("%6d %8d %5d/%-4d %14.1f %9d KiB" % (users, rounds, done, total, rate, rss))
+
+    print("\nfirst package of N memos (one slow sync)")
+    for records in ([1000] if quick else [10000, 100000]):
+        ok, elapsed, rss = first_package(binary, records)
+        print("%7d memos: %s in %.2f s, service peak RSS %d KiB"
+              % (records, "completed" if ok else "FAILED", elapsed, rss))
 
     parallel, size = (2, 64 * 1024) if quick else (8, 4 * 1024 * 1024)
     statuses, before, peak, after = unauthenticated_bulk(binary, parallel, size)

@@ -19,6 +19,7 @@ const char kUsage[] =
     "usage:\n"
     "  corvane-server --listen HOST:PORT --data DIR [--log FILE]\n"
     "                 [--max-message BYTES] [--max-body BYTES] [--stall-after BYTES]\n"
+    "                 [--cut-reply N:BYTES]\n"
     "      serve the SyncAgent dialect over HTTP on HOST:PORT (PORT 0 picks a\n"
     "      free port); prints \"listening on HOST:PORT\" once ready. Logs go to\n"
     "      DIR/log/ (one file per session, server.log for the rest) or all to\n"
@@ -26,13 +27,25 @@ const char kUsage[] =
     "      under (default 65536), --max-body the largest request accepted\n"
     "      (default 268435456). --stall-after makes every SyncAgent reply stop\n"
     "      after BYTES body bytes with the connection held open (for trying a\n"
-    "      client's idle limit).\n";
+    "      client's idle limit). --cut-reply cuts the service's N-th SyncAgent\n"
+    "      reply after BYTES body bytes and closes its connection (for trying\n"
+    "      broken HotSyncs).\n";
 
 bool ParseSize(const std::string& text, size_t& out) {
   char* end = nullptr;
   unsigned long long v = std::strtoull(text.c_str(), &end, 10);
   if (text.empty() || *end || v == 0 || v > (1ull << 30)) return false;
   out = static_cast<size_t>(v);
+  return true;
+}
+
+// N:BYTES of --cut-reply.
+bool ParseCut(const std::string& text, cvserver::ServiceConfig& config) {
+  size_t colon = text.find(':'), number = 0;
+  if (colon == std::string::npos || !ParseSize(text.substr(0, colon), number) || number > 1000000 ||
+      !ParseSize(text.substr(colon + 1), config.cutReply.bytes))
+    return false;
+  config.cutReply.number = static_cast<int>(number);
   return true;
 }
 
@@ -63,6 +76,7 @@ int Serve(const std::vector<std::string>& args) {
     else if (opt == "--max-message" && hasValue && ParseSize(args[i + 1], config.maxMessageBytes)) ++i;
     else if (opt == "--max-body" && hasValue && ParseSize(args[i + 1], config.maxBodyBytes)) ++i;
     else if (opt == "--stall-after" && hasValue && ParseSize(args[i + 1], config.stallAfterBytes)) ++i;
+    else if (opt == "--cut-reply" && hasValue && ParseCut(args[i + 1], config)) ++i;
     else {
       std::cerr << "corvane-server: bad argument \"" << opt << "\"\n" << kUsage;
       return 2;

@@ -141,15 +141,18 @@ void SyncService::Routes() {
 void SyncService::Send(httplib::Response& res, const Element& reply) {
   res.status = 200;  // a body read that was stopped on purpose has left 400 here
   std::string text = Serialize(reply);
-  size_t stall = config_.stallAfterBytes;
-  if (stall == 0 || stall >= text.size()) return res.set_content(std::move(text), kMessageType);
-  serviceLog_.Write("stalling a reply after " + std::to_string(stall) + " of " +
-                    std::to_string(text.size()) + " bytes");
+  int number = ++replies_;
+  bool cut = config_.cutReply.number == number && config_.cutReply.bytes < text.size();
+  size_t stop = cut ? config_.cutReply.bytes : config_.stallAfterBytes;
+  if (stop == 0 || stop >= text.size()) return res.set_content(std::move(text), kMessageType);
+  serviceLog_.Write(std::string(cut ? "cutting reply " + std::to_string(number) : "stalling a reply") +
+                    " after " + std::to_string(stop) + " of " + std::to_string(text.size()) + " bytes");
   auto body = std::make_shared<std::string>(std::move(text));
   res.set_content_provider(
       body->size(), kMessageType,
-      [this, body, stall](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (offset < stall) return sink.write(body->data() + offset, std::min(length, stall - offset));
+      [this, body, stop, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset < stop) return sink.write(body->data() + offset, std::min(length, stop - offset));
+        if (cut) return false;  // the connection breaks here
         // Announced but never sent: hold the connection until the service
         // stops (or ten minutes pass), then drop it.
         std::unique_lock lock(stallMutex_);

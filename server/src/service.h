@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -66,6 +67,7 @@ class SyncService {
   std::mutex stallMutex_;
   std::condition_variable stallWake_;  // releases stalled replies when stopping
   bool stopping_ = false;
+  std::atomic<int> replies_ = 0;  // SyncAgent replies sent, for --cut-reply
 };
 
 }  // namespace cvserver

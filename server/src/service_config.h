@@ -27,6 +27,13 @@ struct ServiceConfig {
   // For trying the handheld's idle limit: when set, every SyncAgent reply
   // stops after this many body bytes and the connection is held open.
   size_t stallAfterBytes = 0;
+  // For trying broken HotSyncs: the reply with this number (counted from 1
+  // over the service's life) is cut after `bytes` body bytes and its
+  // connection closed.
+  struct {
+    int number = 0;
+    size_t bytes = 0;
+  } cutReply;
 };
 
 }  // namespace cvserver

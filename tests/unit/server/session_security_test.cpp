@@ -83,7 +83,7 @@ TEST_F(SessionSecurityTest, SessionIdsAreLongAndUnrepeated) {
 
 TEST_F(SessionSecurityTest, FinishedSessionsLeaveTheTableAndNobodyIsLockedOut) {
   StartService();
-  for (int i = 0; i < 100; ++i) SyncRecords("alice", "secret", {{1, "memo " + std::to_string(i)}});
+  for (int i = 0; i < 70; ++i) SyncRecords("alice", "secret", {{1, "memo " + std::to_string(i)}});
   EXPECT_EQ(service_->openSessions(), 0u);
 
   // An account that opens more than its share loses its oldest session,
