@@ -58,6 +58,11 @@ bool ReadBody(const httplib::ContentReader& body, httplib::Response& res, Stream
   return read && parser.Finish();
 }
 
+std::string TooLarge(const httplib::Request& req, size_t limit) {
+  return "body of " + req.get_header_value("Content-Length") + " bytes, more than the " +
+         std::to_string(limit) + " of --max-body";
+}
+
 // The address the client reached this service at, for RespURI and download
 // addresses; a service listening on every interface cannot name one itself.
 std::string RequestBase(const httplib::Request& req, const std::string& fallback) {
@@ -236,10 +241,13 @@ void SyncService::OpenConversation(const httplib::Request& req, httplib::Respons
   if (!session && badCredentials) return Send(res, RefuseCredentials(*parser.root()));
   if (!session && !refusal.empty()) return Refuse(res, 503, refusal);
   if (!read || !answer) {
-    std::string error = parser.error().empty() ? "not a SyncAgent message" : parser.error();
+    std::string error =
+        status == 413 ? TooLarge(req, config_.maxBodyBytes)
+                      : "malformed message: " +
+                            (parser.error().empty() ? "not a SyncAgent message" : parser.error());
     if (session) sessions_.Close(session->id);
-    serviceLog_.Write("malformed message from " + req.remote_addr + ": " + error);
-    return Refuse(res, status, status == 413 ? "message too large" : "malformed message: " + error);
+    serviceLog_.Write("message from " + req.remote_addr + " refused: " + error);
+    return Refuse(res, status, error);
   }
   Send(res, answer->Finish(*parser.root()));
 }
@@ -293,9 +301,12 @@ void SyncService::ContinueConversation(const httplib::Request& req, httplib::Res
     return Refuse(res, 404, "unknown session");
   }
   if (!read || !begun) {
-    std::string error = parser.error().empty() ? "not a SyncAgent message" : parser.error();
-    session->log.Write("malformed message refused: " + error);
-    return Refuse(res, status, status == 413 ? "message too large" : "malformed message: " + error);
+    std::string error =
+        status == 413 ? TooLarge(req, config_.maxBodyBytes)
+                      : "malformed message: " +
+                            (parser.error().empty() ? "not a SyncAgent message" : parser.error());
+    session->log.Write("message refused: " + error);
+    return Refuse(res, status, error);
   }
   Send(res, answer.Finish(*parser.root()));
   if (session->finished) {

@@ -36,7 +36,15 @@ TEST_F(MessageIntakeTest, AnUnknownSendersBodyIsNotParsed) {
   res = http.Post("/", stuffed, "application/vnd.syncml+xml");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
-  EXPECT_NE(ServiceLog().find("malformed message from 127.0.0.1: too many elements"), std::string::npos);
+  EXPECT_NE(ServiceLog().find("message from 127.0.0.1 refused: malformed message: too many elements"),
+            std::string::npos);
+
+  // Over the body limit: refused unread, and the log says why.
+  res = http.Post("/", std::string(9 * 1024 * 1024, ' '), "application/vnd.syncml+xml");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  EXPECT_NE(ServiceLog().find("refused: body of 9437184 bytes, more than the 8388608 of --max-body"),
+            std::string::npos);
 
   // A body before its header is not taken either.
   res = http.Post("/", "<SyncAgent><SyncBody>" + bulk + "</SyncBody></SyncAgent>",
