@@ -3,8 +3,6 @@
 
 #include "accounts.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,16 +89,6 @@ TEST_F(AdminTest, DumpShowsRecordsQueueAndInstalledFiles) {
   EXPECT_NE(text.find("database MemoDB.pdb  anchor none  1 records"), std::string::npos) << text;
   EXPECT_NE(text.find("record 1  handheld -  11 bytes  \"hello.world\""), std::string::npos) << text;
   EXPECT_NE(text.find("queued #1 add memodb record 1"), std::string::npos) << text;
-}
-
-// Runs the program; returns its exit code, with stdout and stderr in `output`.
-int RunProgram(const std::string& args, std::string& output) {
-  std::string command = std::string(CORVANE_BIN) + "/corvane-server " + args + " 2>&1";
-  FILE* out = popen(command.c_str(), "r");
-  output.clear();
-  for (char buf[512]; out && fgets(buf, sizeof buf, out);) output += buf;
-  int status = out ? pclose(out) : -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(AdminTest, CommandLineCasesExitAndSayWhy) {

@@ -123,11 +123,8 @@ TEST_F(ChangesTest, RefusedReplacesAndDeletesAreRetriedThenGivenUp) {
   // Given up: no longer pushed, but shown.
   Handheld last(service_->baseUrl(), "alice", "secret");
   EXPECT_TRUE(SyncCommands(Begin(last)).empty());
-  std::string command = std::string(CORVANE_BIN) + "/corvane-server dump " + dir_ + " alice";
-  FILE* out = popen(command.c_str(), "r");
   std::string text;
-  for (char buf[512]; out && fgets(buf, sizeof buf, out);) text += buf;
-  if (out) pclose(out);
+  EXPECT_EQ(RunProgram("dump " + dir_ + " alice", text), 0);
   EXPECT_NE(text.find("queued #3 replace memodb record 1 handheld 42  given up after 5 refusals"),
             std::string::npos) << text;
 }

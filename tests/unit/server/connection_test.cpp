@@ -130,16 +130,6 @@ TEST_F(ConnectionTest, OneAddressHoldsABoundedNumberOfConnections) {
   ADD_FAILURE() << "the address stayed refused after its connections closed";
 }
 
-// Runs the program with `args`; returns its exit code and stderr.
-int RunProgram(const std::string& args, std::string& errors) {
-  std::string command = std::string(CORVANE_BIN) + "/corvane-server " + args + " 2>&1 >/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  errors.clear();
-  for (char buf[512]; out && fgets(buf, sizeof buf, out);) errors += buf;
-  int status = out ? pclose(out) : -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(ConnectionTest, TheProgramOwnsItsPortAndRefusesBadAddresses) {
   StartService();
   struct Case {
