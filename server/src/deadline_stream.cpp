@@ -1,10 +1,13 @@
 #include "deadline_stream.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace cvserver {
 
@@ -21,8 +24,29 @@ std::string SocketAddress(int sock, bool peer, int* port) {
   return host;
 }
 
-DeadlineStream::DeadlineStream(int sock, const ConnectionLimits& limits, int wakeFd)
-    : sock_(sock), limits_(limits), wakeFd_(wakeFd), opened_(Clock::now()) {}
+DeadlineStream::DeadlineStream(int sock, const ConnectionLimits& limits, int wakeFd, SSL* tls)
+    : sock_(sock), limits_(limits), wakeFd_(wakeFd), tls_(tls), opened_(Clock::now()) {}
+
+// A TLS step that needs the peer: waits for what it wants, within deadline.
+bool DeadlineStream::TlsWait(int result, Clock::time_point deadline) {
+  int wants = SSL_get_error(tls_, result);
+  if (wants == SSL_ERROR_WANT_READ) return WaitFor(POLLIN, deadline);
+  if (wants == SSL_ERROR_WANT_WRITE) return WaitFor(POLLOUT, deadline);
+  return false;
+}
+
+bool DeadlineStream::Handshake() {
+  // A TLS connection's socket does not block: every TLS step that waits for
+  // the peer goes through WaitFor and its deadline.
+  fcntl(sock_, F_SETFL, fcntl(sock_, F_GETFL) | O_NONBLOCK);
+  auto deadline = Clock::now() + std::chrono::seconds(limits_.headerSeconds);
+  for (int rc; (rc = SSL_accept(tls_)) != 1;)
+    if (!TlsWait(rc, deadline)) {
+      if (failure_.empty()) failure_ = "TLS handshake failed";
+      return false;
+    }
+  return true;
+}
 
 DeadlineStream::Clock::time_point DeadlineStream::ReadDeadline() const {
   if (!started_) return opened_ + std::chrono::seconds(limits_.idleSeconds);
@@ -59,10 +83,19 @@ bool DeadlineStream::is_writable() const {
 }
 
 ssize_t DeadlineStream::read(char* ptr, size_t size) {
-  if (!WaitFor(POLLIN, ReadDeadline())) return -1;
   ssize_t n;
-  do n = recv(sock_, ptr, size, 0);
-  while (n < 0 && errno == EINTR);
+  if (tls_) {
+    int got;
+    while ((got = SSL_read(tls_, ptr, static_cast<int>(std::min<size_t>(size, INT32_MAX)))) <= 0) {
+      if (SSL_get_error(tls_, got) == SSL_ERROR_ZERO_RETURN) return 0;
+      if (!TlsWait(got, ReadDeadline())) return -1;
+    }
+    n = got;
+  } else {
+    if (!WaitFor(POLLIN, ReadDeadline())) return -1;
+    do n = recv(sock_, ptr, size, 0);
+    while (n < 0 && errno == EINTR);
+  }
   if (n > 0) {
     if (!started_) firstByte_ = Clock::now();
     started_ = true;
@@ -72,6 +105,13 @@ ssize_t DeadlineStream::read(char* ptr, size_t size) {
 }
 
 ssize_t DeadlineStream::write(const char* ptr, size_t size) {
+  if (tls_) {
+    auto deadline = Clock::now() + std::chrono::seconds(limits_.writeSeconds);
+    int sent;
+    while ((sent = SSL_write(tls_, ptr, static_cast<int>(std::min<size_t>(size, INT32_MAX)))) <= 0)
+      if (!TlsWait(sent, deadline)) return -1;
+    return sent;
+  }
   if (!is_writable()) return -1;
   ssize_t n;
   do n = send(sock_, ptr, size, MSG_NOSIGNAL);

@@ -7,6 +7,7 @@
 #include "connection_limits.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <string>
@@ -16,8 +17,9 @@ namespace cvserver {
 class DeadlineStream : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
-  // wakeFd becomes readable when the service stops.
-  DeadlineStream(int sock, const ConnectionLimits& limits, int wakeFd);
+  // wakeFd becomes readable when the service stops. With `tls`, the bytes
+  // go through that TLS connection (set up by Handshake).
+  DeadlineStream(int sock, const ConnectionLimits& limits, int wakeFd, SSL* tls = nullptr);
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -29,16 +31,20 @@ class DeadlineStream : public httplib::Stream {
 
   // Waits for the first byte of a request; false when none came in time.
   bool AwaitRequest();
+  // The TLS handshake, within the header's bound; false when it failed.
+  bool Handshake();
   // Why the connection was given up ("" while nothing went wrong).
   const std::string& failure() const { return failure_; }
 
  private:
   bool WaitFor(short events, Clock::time_point deadline) const;
+  bool TlsWait(int result, Clock::time_point deadline);
   Clock::time_point ReadDeadline() const;
 
   int sock_;
   ConnectionLimits limits_;
   int wakeFd_;
+  SSL* tls_;
   Clock::time_point opened_;
   Clock::time_point firstByte_{};
   bool started_ = false;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <thread>
 
 namespace cvserver {
@@ -73,15 +74,31 @@ constexpr char kBusyReply[] =
 
 }  // namespace
 
-GuardedServer::GuardedServer(ConnectionLimits limits, LogFn log)
-    : limits_(limits), log_(std::move(log)), wakeFd_(eventfd(0, EFD_CLOEXEC)) {
+GuardedServer::GuardedServer(ConnectionLimits limits, LogFn log, const std::string& tlsCert,
+                             const std::string& tlsKey)
+    : limits_(limits), log_(std::move(log)), wakeFd_(eventfd(0, EFD_CLOEXEC)),
+      wantsTls_(!tlsCert.empty() || !tlsKey.empty()) {
   new_task_queue = [] { return new ThreadPerConnection; };
   set_socket_options(ExclusivePortOptions);
+  if (!wantsTls_) return;
+  // A client that goes away mid-reply must not kill the service: OpenSSL
+  // writes with plain write(), which raises SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  tls_ = SSL_CTX_new(TLS_server_method());
+  if (tls_ && (SSL_CTX_use_certificate_chain_file(tls_, tlsCert.c_str()) != 1 ||
+               SSL_CTX_use_PrivateKey_file(tls_, tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
+               SSL_CTX_check_private_key(tls_) != 1)) {
+    SSL_CTX_free(tls_);
+    tls_ = nullptr;
+  }
 }
+
+bool GuardedServer::is_valid() const { return !wantsTls_ || tls_; }
 
 GuardedServer::~GuardedServer() {
   Shutdown();
   if (wakeFd_ >= 0) close(wakeFd_);
+  if (tls_) SSL_CTX_free(tls_);
 }
 
 void GuardedServer::WidenBacklog() {
@@ -111,20 +128,24 @@ void GuardedServer::Release(const std::string& address) {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-  DeadlineStream stream(sock, limits_, wakeFd_);
+  SSL* tls = tls_ ? SSL_new(tls_) : nullptr;
+  if (tls) SSL_set_fd(tls, sock);
+  DeadlineStream stream(sock, limits_, wakeFd_, tls);
   std::string address = SocketAddress(sock, true), why;
-  if (!Admit(address, why)) {
-    log_("connection from " + address + " refused: " + why);
-    ::send(sock, kBusyReply, sizeof kBusyReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if ((tls_ && !tls) || !Admit(address, why)) {
+    log_("connection from " + address + " refused: " + (why.empty() ? "no TLS state" : why));
+    if (!tls_) ::send(sock, kBusyReply, sizeof kBusyReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   } else {
     bool closed = false;
-    bool answered = stream.AwaitRequest() && process_request(stream, true, closed, nullptr);
+    bool answered = stream.AwaitRequest() && (!tls || stream.Handshake()) &&
+                    process_request(stream, true, closed, nullptr);
     if (!stream.failure().empty())
       log_("connection from " + address + " dropped: " + stream.failure());
-    else if (answered)
+    else if (answered && (!tls || SSL_shutdown(tls) >= 0))
       DrainAfterReply(sock, wakeFd_);
     Release(address);
   }
+  if (tls) SSL_free(tls);
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   return true;

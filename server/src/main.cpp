@@ -19,7 +19,7 @@ const char kUsage[] =
     "usage:\n"
     "  corvane-server --listen HOST:PORT --data DIR [--log FILE]\n"
     "                 [--max-message BYTES] [--max-body BYTES] [--stall-after BYTES]\n"
-    "                 [--cut-reply N:BYTES]\n"
+    "                 [--cut-reply N:BYTES] [--tls-cert FILE --tls-key FILE]\n"
     "      serve the SyncAgent dialect over HTTP on HOST:PORT (PORT 0 picks a\n"
     "      free port); prints \"listening on HOST:PORT\" once ready. Logs go to\n"
     "      DIR/log/ (one file per session, server.log for the rest) or all to\n"
@@ -29,7 +29,8 @@ const char kUsage[] =
     "      after BYTES body bytes with the connection held open (for trying a\n"
     "      client's idle limit). --cut-reply cuts the service's N-th SyncAgent\n"
     "      reply after BYTES body bytes and closes its connection (for trying\n"
-    "      broken HotSyncs).\n";
+    "      broken HotSyncs). --tls-cert and --tls-key (PEM files) make it\n"
+    "      serve HTTPS instead, with download addresses in https: form.\n";
 
 bool ParseSize(const std::string& text, size_t& out) {
   char* end = nullptr;
@@ -77,6 +78,8 @@ int Serve(const std::vector<std::string>& args) {
     else if (opt == "--max-body" && hasValue && ParseSize(args[i + 1], config.maxBodyBytes)) ++i;
     else if (opt == "--stall-after" && hasValue && ParseSize(args[i + 1], config.stallAfterBytes)) ++i;
     else if (opt == "--cut-reply" && hasValue && ParseCut(args[i + 1], config)) ++i;
+    else if (opt == "--tls-cert" && hasValue) config.tlsCert = args[++i];
+    else if (opt == "--tls-key" && hasValue) config.tlsKey = args[++i];
     else {
       std::cerr << "corvane-server: bad argument \"" << opt << "\"\n" << kUsage;
       return 2;
@@ -84,6 +87,10 @@ int Serve(const std::vector<std::string>& args) {
   }
   if (config.dataDir.empty() || listen.empty()) {
     std::cerr << "corvane-server: --listen HOST:PORT and --data DIR are needed\n" << kUsage;
+    return 2;
+  }
+  if (config.tlsCert.empty() != config.tlsKey.empty()) {
+    std::cerr << "corvane-server: --tls-cert and --tls-key go together\n";
     return 2;
   }
   std::string host;
@@ -105,11 +112,17 @@ int Serve(const std::vector<std::string>& args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   cvserver::SyncService service(config);
+  if (!service.usable()) {
+    std::cerr << "corvane-server: cannot use the TLS certificate " << config.tlsCert << " and key "
+              << config.tlsKey << "\n";
+    return 1;
+  }
   errno = 0;
   int port = service.Bind(host, requested);
   if (port <= 0) {
     std::cerr << "corvane-server: cannot listen on " << listen
-              << (errno ? ": " + std::string(std::strerror(errno)) : std::string()) << "\n";
+              << (errno ? ": " + std::string(std::strerror(errno)) : std::string())
+              << "\n";
     return 1;
   }
   service.Start();

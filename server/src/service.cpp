@@ -65,18 +65,20 @@ std::string TooLarge(const httplib::Request& req, size_t limit) {
 
 // The address the client reached this service at, for RespURI and download
 // addresses; a service listening on every interface cannot name one itself.
-std::string RequestBase(const httplib::Request& req, const std::string& fallback) {
+std::string RequestBase(const httplib::Request& req, const std::string& fallback,
+                        const std::string& scheme) {
   std::string host = req.get_header_value("LOCAL_ADDR");
   std::string port = req.get_header_value("LOCAL_PORT");
   if (host.empty() || port.empty()) return fallback;
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  return "http://" + host + ":" + port;
+  return scheme + "://" + host + ":" + port;
 }
 }  // namespace
 
 SyncService::SyncService(ServiceConfig config)
     : config_(std::move(config)),
-      http_(config_.connections, [this](const std::string& line) { serviceLog_.Write(line); }),
+      http_(config_.connections, [this](const std::string& line) { serviceLog_.Write(line); },
+            config_.tlsCert, config_.tlsKey),
       sessions_(config_.sessionLimits),
       accountThrottle_(config_.accountThrottle),
       addressThrottle_(config_.addressThrottle) {
@@ -97,9 +99,10 @@ SyncService::SyncService(ServiceConfig config)
 SyncService::~SyncService() { Stop(); }
 
 int SyncService::Bind(const std::string& host, int port) {
+  if (!http_.is_valid()) return -1;  // a certificate or key that cannot be used
   int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
   if (bound > 0) http_.WidenBacklog();
-  if (bound > 0) baseUrl_ = "http://" + host + ":" + std::to_string(bound);
+  if (bound > 0) baseUrl_ = Scheme() + "://" + host + ":" + std::to_string(bound);
   return bound;
 }
 
@@ -229,7 +232,7 @@ void SyncService::OpenConversation(const httplib::Request& req, httplib::Respons
       userMutex = userLocks_.For(session->user);
       userLock = std::unique_lock(*userMutex);
       p.SetLimits({});
-      answer.emplace(*session, config_, RequestBase(req, baseUrl_));
+      answer.emplace(*session, config_, RequestBase(req, baseUrl_, Scheme()));
       answer->Begin(done);
       return false;
     }
@@ -278,7 +281,7 @@ void SyncService::ContinueConversation(const httplib::Request& req, httplib::Res
   }
   auto userMutex = userLocks_.For(session->user);
   std::unique_lock<std::mutex> userLock;
-  MessageAnswer answer(*session, config_, RequestBase(req, baseUrl_));
+  MessageAnswer answer(*session, config_, RequestBase(req, baseUrl_, Scheme()));
   bool begun = false;
   std::string stranger;
   StreamParser parser(kBeforeLogin, [&](StreamParser& p, const auto& open, Element& done) {

@@ -29,14 +29,19 @@ class SyncService {
  public:
   explicit SyncService(ServiceConfig config);
   ~SyncService();
-  // Binds host:port (port 0 picks a free one); returns the port or -1.
+  // Binds host:port (port 0 picks a free one); returns the port or -1 (also
+  // when the TLS certificate or key cannot be used).
   int Bind(const std::string& host, int port);
   void Start();  // serves on a background thread until Stop
   void Stop();
   const std::string& baseUrl() const { return baseUrl_; }
+  // False when TLS was asked for but its certificate or key cannot be used.
+  bool usable() const { return http_.is_valid(); }
   size_t openSessions() { return sessions_.size(); }
 
  private:
+  bool Secure() const { return !config_.tlsCert.empty() && !config_.tlsKey.empty(); }
+  std::string Scheme() const { return Secure() ? "https" : "http"; }
   void Run();
   void Routes();
   void OpenConversation(const httplib::Request& req, httplib::Response& res,

@@ -27,6 +27,9 @@ struct ServiceConfig {
   // For trying the handheld's idle limit: when set, every SyncAgent reply
   // stops after this many body bytes and the connection is held open.
   size_t stallAfterBytes = 0;
+  // Both set: serve HTTPS with this certificate chain and key (PEM files).
+  std::string tlsCert;
+  std::string tlsKey;
   // For trying broken HotSyncs: the reply with this number (counted from 1
   // over the service's life) is cut after `bytes` body bytes and its
   // connection closed.

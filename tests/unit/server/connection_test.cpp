@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace cvtest {
@@ -152,6 +153,43 @@ TEST_F(ConnectionTest, TheProgramOwnsItsPortAndRefusesBadAddresses) {
     EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
   }
   HotSync();  // the first service still has its port to itself
+}
+
+TEST_F(ConnectionTest, HttpsIsServedUnderTheSameConnectionRules) {
+  std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                     dir_ + "/key.pem -out " + dir_ + "/cert.pem 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  cvserver::ServiceConfig config;
+  config.tlsCert = dir_ + "/cert.pem";
+  config.tlsKey = dir_ + "/key.pem";
+  config.connections.headerSeconds = 1;
+  StartService(config);
+  EXPECT_EQ(service_->baseUrl().rfind("https://127.0.0.1:", 0), 0u);
+  int slow = Connect();  // a handshake that never completes is dropped in time
+  ASSERT_EQ(send(slow, "\x16\x03", 2, 0), 2);
+
+  httplib::SSLClient tls("127.0.0.1", Port());
+  tls.enable_server_certificate_verification(false);
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  auto res = tls.Post("/", h.Compose(AlertCmd(1, 200, "DBNAME:MemoDB;", 0, 1000)), "application/vnd.syncml+xml");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("<RespURI>https://127.0.0.1:"), std::string::npos) << res->body;
+
+  bool closed = false;
+  ReadToClose(slow, closed);
+  close(slow);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(ServiceLog().find("connection from 127.0.0.1 dropped:"), std::string::npos);
+  httplib::Client plain("127.0.0.1", Port());  // plain HTTP on the TLS port gets nothing
+  EXPECT_FALSE(plain.Post("/", "<SyncAgent/>", "application/vnd.syncml+xml"));
+
+  std::string output;  // unusable certificate files are refused at start
+  EXPECT_EQ(RunProgram("--listen 127.0.0.1:0 --data " + dir_ + " --tls-cert " + dir_ +
+                           "/nothing.pem --tls-key " + dir_ + "/key.pem",
+                       output),
+            1);
+  EXPECT_NE(output.find("cannot use the TLS certificate"), std::string::npos) << output;
 }
 
 }  // namespace
