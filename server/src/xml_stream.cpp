@@ -1,5 +1,7 @@
 #include "xml_stream.h"
 
+#include <cctype>
+
 namespace cvserver {
 
 namespace {
@@ -22,6 +24,25 @@ std::string ToLatin1(const XML_Char* s, size_t n) {
     }
   }
   return out;
+}
+
+// The longest reference the escaper looks for, "&" and ";" included
+// ("&#x10FFFF;"); a longer run is no reference.
+constexpr size_t kLongestReference = 12;
+
+// Whether `text`, which begins with "&" and ends with ";", is a predefined
+// entity or a character reference.
+bool IsReference(std::string_view text) {
+  std::string_view name = text.substr(1, text.size() - 2);
+  if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  bool hex = name[1] == 'x';
+  std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  for (char c : digits)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+      return false;
+  return true;
 }
 
 void CountTree(const Element& e, size_t& elements, size_t& text) {
@@ -63,10 +84,17 @@ std::string AmpersandEscaper::Feed(std::string_view piece, bool last) {
     } else if (!last && rest.size() < kCdataOpen.size() && kCdataOpen.starts_with(rest)) {
       held_ = std::string(rest);  // may be the start of a CDATA section
       return out;
-    } else {
-      if (in[i] == '&') out += "&amp;";
-      else out += in[i];
+    } else if (in[i] == '&') {
+      size_t semicolon = rest.substr(0, kLongestReference).find(';');
+      if (semicolon == std::string_view::npos && !last && rest.size() < kLongestReference) {
+        held_ = std::string(rest);  // the reference may end in the next piece
+        return out;
+      }
+      bool reference = semicolon != std::string_view::npos && IsReference(rest.substr(0, semicolon + 1));
+      out += reference ? "&" : "&amp;";
       ++i;
+    } else {
+      out += in[i++];
     }
   }
   return out;

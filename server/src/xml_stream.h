@@ -16,9 +16,11 @@
 
 namespace cvserver {
 
-// Escapes the literal "&" of the client's text for expat, piece by piece
-// (the client writes no entity references), leaving CDATA sections as they
-// are; a marker split between two pieces is held back until it is whole.
+// Escapes the literal "&" of the client's text for expat, piece by piece:
+// the handheld escapes "&", "<" and ">" in what it writes, older ones wrote
+// a literal "&" (a password may hold one), so an "&" that starts no entity
+// or character reference is escaped. CDATA sections are left as they are;
+// a marker or reference split between two pieces is held back until whole.
 class AmpersandEscaper {
  public:
   std::string Feed(std::string_view piece, bool last);

@@ -73,16 +73,31 @@ TEST(Codec, MessagesKeepTheClientsBytes) {
   EXPECT_EQ(again.Text("Data"), "caf\xe9 & co");
 }
 
+// The handheld escapes markup characters: its entities and character
+// references are decoded, while an "&" that starts none stays literal.
+TEST(Codec, EntitiesFromTheHandheldAreDecoded) {
+  Element root;
+  std::string error;
+  ASSERT_TRUE(cvserver::ParseMessage("<SyncAgent><Cred>alice:p&lt;&amp;&gt;w</Cred>"
+                                     "<Data>Q&amp;A &#60;notes&#x3E; R&D &amp</Data></SyncAgent>",
+                                     root, error))
+      << error;
+  EXPECT_EQ(root.Text("Cred"), "alice:p<&>w");
+  EXPECT_EQ(root.Text("Data"), "Q&A <notes> R&D &amp");
+}
+
 TEST(Codec, MessagesParsePieceByPieceAsAWhole) {
   // Split at every offset, CDATA markers and "&" included, the pieces give
   // the same tree as the whole.
   const std::string message =
-      "<SyncAgent><Data>a & b</Data><Data><![CDATA[x]] & <y> ]]]]></Data>"
-      "<Data>]] & <![CDATA[&&]]></Data></SyncAgent>";
+      "<SyncAgent><Data>a & b &lt;&#x3E;&#60;</Data><Data><![CDATA[x]] & <y> ]]]]></Data>"
+      "<Data>]] & <![CDATA[&&]]> R&D &amp</Data></SyncAgent>";
   Element whole;
   std::string error;
   ASSERT_TRUE(cvserver::ParseMessage(message, whole, error)) << error;
+  EXPECT_EQ(whole.children[0]->text, "a & b <><");
   EXPECT_EQ(whole.children[1]->text, "x]] & <y> ]]");
+  EXPECT_EQ(whole.children[2]->text, "]] & && R&D &amp");
   for (size_t split = 1; split < message.size(); ++split) {
     SCOPED_TRACE(split);
     cvserver::StreamParser parser({});
