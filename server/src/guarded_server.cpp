@@ -24,16 +24,16 @@ class ThreadPerConnection : public httplib::TaskQueue {
       std::lock_guard lock(mutex_);
       ++running_;
     }
-    try {
-      std::thread([this, fn = std::move(fn)] {
-        fn();
-        std::lock_guard lock(mutex_);
-        --running_;
-        done_.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
+    auto run = [this, fn] {
+      fn();
       std::lock_guard lock(mutex_);
-      --running_;  // no thread to be had: the connection is dropped unserved
+      --running_;
+      done_.notify_all();
+    };
+    try {
+      std::thread(run).detach();
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: served on the accepting thread
     }
   }
   void shutdown() override {
