@@ -1,6 +1,6 @@
 #include "accounts.h"
 
-#include "text_files.h"
+#include "storage.h"
 
 #include <sys/stat.h>
 
@@ -17,36 +17,44 @@ bool ValidUserName(const std::string& name) {
 
 bool Accounts::Load(std::string& error) {
   passwords_.clear();
-  auto text = ReadWholeFile(dataDir_ + "/accounts");
-  if (!text) return true;  // no accounts yet
-  for (const auto& line : SplitLines(*text)) {
-    auto words = SplitWords(line);
-    if (words.empty() || words[0][0] == '#') continue;
-    if (words.size() != 2) {
-      error = "accounts: malformed line \"" + line + "\"";
-      return false;
-    }
-    passwords_[DecodeToken(words[0])] = DecodeToken(words[1]);
-  }
-  return true;
+  Storage storage;
+  if (!storage.Open(dataDir_, error)) return false;
+  Statement select(storage, "SELECT name, password FROM accounts");
+  int rc;
+  while ((rc = select.Step()) == SQLITE_ROW) passwords_[select.Text(0)] = select.Text(1);
+  if (rc != SQLITE_DONE) error = "cannot read the accounts";
+  return rc == SQLITE_DONE;
 }
 
 bool Accounts::Save(std::string& error) const {
-  std::string text = "# corvane-server accounts: name password\n";
+  Storage storage;
+  if (!storage.Open(dataDir_, error)) return false;
+  Transaction transaction(storage);
+  Statement clear(storage, "DELETE FROM accounts");
+  Statement insert(storage, "INSERT INTO accounts(name, password) VALUES(?, ?)");
+  bool ok = transaction.began() && clear.Run();
   for (const auto& [name, password] : passwords_)
-    text += EncodeToken(name) + " " + EncodeToken(password) + "\n";
-  std::string path = dataDir_ + "/accounts";
-  if (!WriteFileAtomic(path, text)) {
-    error = "cannot write " + path;
-    return false;
-  }
-  chmod(path.c_str(), 0600);
-  return true;
+    ok = ok && insert.Bind(1, name).Bind(2, password).Run();
+  if (!ok) error = "cannot write the accounts";
+  if (ok && !transaction.Commit(error)) return false;
+  // The store holds passwords: readable by the service's owner only.
+  chmod(Storage::FilePath(dataDir_).c_str(), 0600);
+  return ok;
 }
 
 bool Accounts::Check(const std::string& name, const std::string& password) const {
   auto it = passwords_.find(name);
   return it != passwords_.end() && it->second == password;
+}
+
+}  // namespace cvserver
+
+namespace cvserver {
+
+std::vector<std::string> Accounts::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : passwords_) names.push_back(entry.first);
+  return names;
 }
 
 }  // namespace cvserver

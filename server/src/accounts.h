@@ -1,9 +1,10 @@
-// Accounts of the service: DIR/accounts, one "name password" line each
-// (both as space-free tokens). The file is kept readable by its owner only.
+// Accounts of the service: the accounts table of the store (storage.h),
+// which is kept readable by its owner only.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cvserver {
 
@@ -16,6 +17,8 @@ class Accounts {
   void Set(const std::string& name, const std::string& password) { passwords_[name] = password; }
   bool Check(const std::string& name, const std::string& password) const;
   bool Exists(const std::string& name) const { return passwords_.count(name) != 0; }
+  void Remove(const std::string& name) { passwords_.erase(name); }
+  std::vector<std::string> Names() const;
 
  private:
   std::string dataDir_;

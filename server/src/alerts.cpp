@@ -44,7 +44,14 @@ void AnswerClientAlert(MessageContext& ctx, const Element& alert, Element& alert
     AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 400);
     return;
   }
-  Database& db = ctx.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
+  std::string fullName = name.suffix.empty() ? name.name : name.name + "." + name.suffix;
+  if (!ctx.store.MayOpen(fullName, ctx.limits.databases)) {
+    ctx.Log("alert " + std::to_string(code) + " for " + fullName +
+            ": refused, the account has its most databases");
+    AddStatus(ctx.body, s.NextCmdId(), ctx.msgRef, cmdRef, "Alert", 420);
+    return;
+  }
+  Database& db = ctx.store.Open(fullName);
   uint32_t last = HandheldAnchor(item->Text("Meta/Anchor/Last"));
   uint32_t next = HandheldAnchor(item->Text("Meta/Anchor/Next"));
   int decided = code;

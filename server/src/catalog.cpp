@@ -60,6 +60,16 @@ bool Catalog::Add(const std::string& sourcePath, bool chunked, std::string& erro
   return Save(error);
 }
 
+bool Catalog::Remove(const std::string& name, std::string& error) {
+  if (!std::erase_if(entries_, [&](const CatalogEntry& e) { return e.name == name; })) {
+    error = "no file \"" + name + "\" in the catalogue";
+    return false;
+  }
+  std::error_code ec;
+  fs::remove(FilePath(name), ec);
+  return Save(error);
+}
+
 std::optional<CatalogEntry> Catalog::Find(const std::string& name) const {
   for (const auto& e : entries_)
     if (e.name == name) return e;

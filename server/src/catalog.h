@@ -20,6 +20,8 @@ class Catalog {
   bool Load(std::string& error);
   // Copies the file in under its own name (replacing an older one).
   bool Add(const std::string& sourcePath, bool chunked, std::string& error);
+  // Takes a file off the catalogue and deletes its copy; false when unknown.
+  bool Remove(const std::string& name, std::string& error);
   const std::vector<CatalogEntry>& entries() const { return entries_; }
   std::optional<CatalogEntry> Find(const std::string& name) const;
   std::string FilePath(const std::string& name) const;

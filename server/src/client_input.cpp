@@ -30,7 +30,14 @@ void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
                      " in " + change->db;
   bool ok = Succeeded(code);
   ctx.Log(what + (ok ? " done (" : " refused by the handheld (") + std::to_string(code) + ")");
-  if (!ok && change->op == ChangeOp::Add) return;  // stays queued for the next session
+  bool retried = change->op == ChangeOp::Add || change->op == ChangeOp::Replace ||
+                 change->op == ChangeOp::Delete;
+  if (!ok && retried) {
+    // The cause may pass (a full handheld): tried again next session, a few times.
+    if (++change->refusals >= Change::kMaxRefusals)
+      ctx.Log(what + " given up after " + std::to_string(change->refusals) + " refusals");
+    return;
+  }
   if (ok && (change->op == ChangeOp::Copy || change->op == ChangeOp::Move))
     ctx.session.copiesDone.insert(changeId);
   if (!ok && (change->op == ChangeOp::Copy || change->op == ChangeOp::Move))
@@ -83,7 +90,7 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
       Database* db = it == s.copyTargets.end() ? nullptr : ctx.store.Find(it->second.first);
       Record* r = db ? db->ByGuid(it->second.second) : nullptr;
       if (r && luid) {
-        r->luid = *luid;
+        db->SetLuid(*r, *luid);
         ctx.Log("mapped copied record " + std::to_string(r->guid) + " of " + db->name +
                 " to handheld record " + std::to_string(*luid));
       }
@@ -99,7 +106,7 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
     ctx.Log("map for unknown record \"" + source + "\" ignored");
     return;
   }
-  r->luid = *luid;
+  db->SetLuid(*r, *luid);
   ctx.Log("mapped record " + std::to_string(r->guid) + " of " + db->name +
           " to handheld record " + std::to_string(*luid));
 }
@@ -117,7 +124,7 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
       Record* r = db->ByLuid(change->luid);
       if (!r) {
         r = &db->Insert({});
-        r->luid = change->luid;
+        db->SetLuid(*r, change->luid);
       }
       r->data = *data;
       ctx.Log("read handheld record " + std::to_string(change->luid) + " of " + db->name + " (" +
@@ -127,55 +134,6 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
     }
     if (change) ctx.store.Dequeue(change->id);
     ctx.session.pendingGets.erase(pending);
-  }
-}
-
-void ApplyClientSync(MessageContext& ctx, const Element& sync) {
-  std::map<std::string, std::set<int64_t>> seen;  // database key -> handheld records sent
-  for (const auto& command : sync.children) {
-    bool add = NameIs(command->name, "Add"), replace = NameIs(command->name, "Replace");
-    if (!add && !replace) continue;
-    std::string format = command->Text("Meta/Format");
-    int code = 200;
-    size_t stored = 0;
-    for (const auto& item : command->children) {
-      if (!NameIs(item->name, "Item")) continue;
-      std::string address = item->Text("Source/LocURI");
-      if (address.empty()) address = item->Text("Target/LocURI");
-      DatabaseName name = AddressDatabase(address);
-      auto luid = AddressRecord(address);
-      std::string itemFormat = item->Text("Meta/Format");
-      bool b64 = NameIs(itemFormat.empty() ? format : itemFormat, "b64");
-      auto data = b64 ? Base64Decode(item->Text("Data")) : std::optional(item->Text("Data"));
-      if (!UsableDatabaseName(name.name + "." + name.suffix) || !luid || !data) {
-        code = 400;
-        continue;
-      }
-      Database& db = ctx.store.Open(name.suffix.empty() ? name.name : name.name + "." + name.suffix);
-      if (db.name.find('.') == std::string::npos && !name.suffix.empty())
-        db.name = name.name + "." + name.suffix;
-      Record* r = db.ByLuid(*luid);
-      if (!r) {
-        r = &db.Insert({});
-        r->luid = *luid;
-      }
-      r->data = std::move(*data);
-      seen[DatabaseKey(db.name)].insert(*luid);
-      ++stored;
-    }
-    ctx.Log(std::string(add ? "Add" : "Replace") + " from the handheld: " + std::to_string(stored) +
-            " records stored" + (code == 200 ? "" : ", malformed items refused"));
-    AddStatus(ctx.body, ctx.session.NextCmdId(), ctx.msgRef, command->Text("CmdID"),
-              command->name, code);
-  }
-  for (const auto& entry : seen) {
-    const std::set<int64_t>& sent = entry.second;
-    Database* db = ctx.store.Find(entry.first);
-    size_t before = db->records.size();
-    std::erase_if(db->records, [&](const Record& r) { return r.luid && !sent.count(*r.luid); });
-    if (before != db->records.size())
-      ctx.Log(std::to_string(before - db->records.size()) + " records of " + db->name +
-              " no longer on the handheld: removed");
   }
 }
 

@@ -4,12 +4,15 @@
 #include "alerts.h"
 #include "catalog.h"
 #include "client_input.h"
+#include "client_sync.h"
 #include "message_context.h"
 #include "reply.h"
 #include "server_changes.h"
 #include "user_store.h"
 
 #include <ctime>
+#include <initializer_list>
+#include <optional>
 
 namespace cvserver {
 
@@ -21,10 +24,10 @@ struct ReplyFrame {
   Element* body = nullptr;
 };
 
-ReplyFrame StartReply(const Element& message, int msgId, const std::string& respUri) {
+ReplyFrame StartReply(const Element& header, int msgId, const std::string& respUri) {
   ReplyFrame f;
   f.root.name = "SyncAgent";
-  const Element* hdr = message.Child("SyncHdr");
+  const Element* hdr = &header;
   Element& h = f.root.Add("SyncHdr");
   h.Add("VerDTD", "1.1");
   h.Add("VerProto", "SyncML/1.1");
@@ -37,86 +40,149 @@ ReplyFrame StartReply(const Element& message, int msgId, const std::string& resp
   return f;
 }
 
-Element& AddHeaderStatus(Element& body, int cmdId, const Element& message, int code) {
-  const Element* hdr = message.Child("SyncHdr");
+Element& AddHeaderStatus(Element& body, int cmdId, const Element& header, int code) {
+  const Element* hdr = &header;
   Element& s = AddStatus(body, cmdId, hdr->Text("MsgID"), "0", "SyncHdr", code);
   s.AddBeforeLast("TargetRef", hdr->Text("Target/LocURI"));
   s.AddBeforeLast("SourceRef", hdr->Text("Source/LocURI"));
   return s;
 }
 
-size_t MessageBudget(const Element& message, const ServiceConfig& config) {
-  auto clientMax = LeadingNumber(message.Text("SyncHdr/Meta/MaxMsgSize")).value_or(0);
+size_t MessageBudget(const Element& header, const ServiceConfig& config) {
+  auto clientMax = LeadingNumber(header.Text("Meta/MaxMsgSize")).value_or(0);
   if (clientMax > 0 && static_cast<size_t>(clientMax) < config.maxMessageBytes)
     return static_cast<size_t>(clientMax);
   return config.maxMessageBytes;
 }
 
-void ReadClientBody(MessageContext& ctx, const Element& clientBody) {
-  // Answers to earlier pushes first: Maps need to know which Copies succeeded,
-  // and the handheld's own records must meet the numbers the Maps gave.
+// The body elements left when the message has ended: answers to earlier
+// pushes, Statuses first (Maps need to know which Copies succeeded), then
+// Maps, Results and device information.
+void ReadRestOfBody(MessageContext& ctx, const Element& clientBody) {
   for (const auto& c : clientBody.children)
     if (NameIs(c->name, "Status")) ApplyClientStatus(ctx, *c);
   for (const auto& c : clientBody.children) {
-    if (NameIs(c->name, "Map")) ApplyClientMap(ctx, *c);
-    else if (NameIs(c->name, "Results")) ApplyClientResults(ctx, *c);
-  }
-  Element alerts;
-  for (const auto& c : clientBody.children) {
-    if (NameIs(c->name, "Alert")) {
-      AnswerClientAlert(ctx, *c, alerts);
-    } else if (NameIs(c->name, "Sync")) {
-      ApplyClientSync(ctx, *c);
+    if (NameIs(c->name, "Map")) {
+      ApplyClientMap(ctx, *c);
+    } else if (NameIs(c->name, "Results")) {
+      ApplyClientResults(ctx, *c);
     } else if (NameIs(c->name, "Put")) {
       ctx.Log("device " + c->Text("Item/Data/DevInf/DevId") + ", software " +
               c->Text("Item/Data/DevInf/SwV"));
       AddStatus(ctx.body, ctx.session.NextCmdId(), ctx.msgRef, c->Text("CmdID"), "Put", 200);
     }
   }
-  for (auto& a : alerts.children) ctx.body.children.push_back(std::move(a));
+}
+
+bool Under(const std::vector<Element*>& open, std::initializer_list<const char*> path) {
+  if (open.size() != path.size() + 1) return false;
+  size_t i = 1;
+  for (const char* name : path)
+    if (!NameIs(open[i++]->name, name)) return false;
+  return true;
 }
 
 }  // namespace
 
-Element AnswerMessage(Session& session, const Element& message, const ServiceConfig& config,
-                      const std::string& baseUrl) {
-  Session& s = session;
-  bool first = ++s.clientMessages == 1;
+struct MessageAnswer::State {
+  Session& session;
+  const ServiceConfig& config;
+  std::string baseUrl;
+  std::optional<UserStore> store;
+  std::optional<Catalog> catalog;
+  std::string loadError;
+  ReplyFrame reply;
+  std::optional<MessageContext> ctx;
+  std::optional<ClientSync> sync;  // the Sync being received
+  Element alerts;                  // the server's Alerts, placed after the Statuses
+  bool first = false;
+};
+
+MessageAnswer::MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl)
+    : state_(new State{session, config, std::move(baseUrl), {}, {}, {}, {}, {}, {}, {}, false}) {}
+
+MessageAnswer::~MessageAnswer() = default;
+
+void MessageAnswer::Begin(const Element& header) {
+  State& st = *state_;
+  Session& s = st.session;
+  st.first = ++s.clientMessages == 1;
   s.lastUsed = std::time(nullptr);
-  ReplyFrame reply = StartReply(message, ++s.serverMsgId, baseUrl + "/sync/" + s.id);
-  UserStore store(config.dataDir, s.user);
-  Catalog catalog(config.dataDir);
-  std::string error;
-  if (!store.Load(error) || !catalog.Load(error)) {
-    s.log.Write("cannot read the server data: " + error);
-    AddHeaderStatus(*reply.body, s.NextCmdId(), message, 500);
-    reply.body->Add("Final");
-    return std::move(reply.root);
+  st.reply = StartReply(header, ++s.serverMsgId, st.baseUrl + "/sync/" + s.id);
+  st.store.emplace(st.config.dataDir, s.user);
+  st.catalog.emplace(st.config.dataDir);
+  if (!st.store->Load(st.loadError) || !st.catalog->Load(st.loadError)) {
+    s.log.Write("cannot read the server data: " + st.loadError);
+    AddHeaderStatus(*st.reply.body, s.NextCmdId(), header, 500);
+    return;
   }
-  MessageContext ctx{s, store, catalog, baseUrl, message.Text("SyncHdr/MsgID"), *reply.body};
-  ctx.Log("message " + ctx.msgRef + " from the handheld (" + std::to_string(s.clientMessages) +
-          " in this session)");
-  AddHeaderStatus(*reply.body, s.NextCmdId(), message, first ? 212 : 200);
-  if (const Element* clientBody = message.Child("SyncBody")) ReadClientBody(ctx, *clientBody);
+  st.ctx.emplace(MessageContext{s, *st.store, *st.catalog, st.baseUrl, header.Text("MsgID"),
+                                *st.reply.body, st.config.accountLimits});
+  st.ctx->Log("message " + st.ctx->msgRef + " from the handheld (" +
+              std::to_string(s.clientMessages) + " in this session)");
+  AddHeaderStatus(*st.reply.body, s.NextCmdId(), header, st.first ? 212 : 200);
+}
+
+bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
+  State& st = *state_;
+  if (!st.ctx) return false;
+  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Alert")) {
+    AnswerClientAlert(*st.ctx, done, st.alerts);
+    return true;
+  }
+  if (Under(open, {"SyncAgent", "SyncBody", "Sync"}) &&
+      (NameIs(done.name, "Add") || NameIs(done.name, "Replace"))) {
+    if (!st.sync) st.sync.emplace(*st.ctx);
+    st.sync->CommandEnd(done);
+    return true;
+  }
+  if (Under(open, {"SyncAgent", "SyncBody", "Sync", "Add"}) ||
+      Under(open, {"SyncAgent", "SyncBody", "Sync", "Replace"})) {
+    if (!NameIs(done.name, "Item")) return false;
+    if (!st.sync) st.sync.emplace(*st.ctx);
+    st.sync->Item(*open.back(), done);
+    return true;
+  }
+  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Sync")) {
+    if (st.sync) st.sync->End();
+    st.sync.reset();
+    return true;
+  }
+  return false;
+}
+
+Element MessageAnswer::Finish(const Element& message) {
+  State& st = *state_;
+  Session& s = st.session;
+  if (!st.ctx) {
+    st.reply.body->Add("Final");
+    return std::move(st.reply.root);
+  }
+  MessageContext& ctx = *st.ctx;
+  if (const Element* clientBody = message.Child("SyncBody")) ReadRestOfBody(ctx, *clientBody);
+  for (auto& a : st.alerts.children) ctx.body.children.push_back(std::move(a));
 
   bool pushed = false;
-  if (!first && !s.finished && s.clientMessages <= kLastPushMessage)
-    pushed = AddServerChanges(ctx, Serialize(reply.root).size(), MessageBudget(message, config));
-  if (!first && !pushed) {
+  if (!st.first && !s.finished && s.clientMessages <= kLastPushMessage)
+    pushed = AddServerChanges(ctx, Serialize(st.reply.root).size(),
+                              MessageBudget(*message.Child("SyncHdr"), st.config));
+  if (!st.first && !pushed) {
     if (!s.finished) {
       CommitAnchors(ctx);
       ctx.Log("package complete: final message sent");
     }
     s.finished = true;
-    reply.body->Add("Final");
+    st.reply.body->Add("Final");
   }
-  if (!store.Save(error)) ctx.Log("cannot store the server data: " + error);
-  return std::move(reply.root);
+  std::string error;
+  if (!st.store->Save(error)) ctx.Log("cannot store the server data: " + error);
+  return std::move(st.reply.root);
 }
 
 Element RefuseCredentials(const Element& message) {
-  ReplyFrame reply = StartReply(message, 1, {});
-  Element& status = AddHeaderStatus(*reply.body, 1, message, 401);
+  const Element& header = *message.Child("SyncHdr");
+  ReplyFrame reply = StartReply(header, 1, {});
+  Element& status = AddHeaderStatus(*reply.body, 1, header, 401);
   Element& meta = status.AddBeforeLast("Chal").Add("Meta");
   meta.Add("Type", "auth-basic", kMetInf);
   meta.Add("Format", "b64", kMetInf);

@@ -10,7 +10,9 @@
 #include "session.h"
 #include "xml_element.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace cvserver {
 
@@ -18,8 +20,26 @@ namespace cvserver {
 // left: the handheld sends at most 20 messages after its first.
 inline constexpr int kLastPushMessage = 17;
 
-Element AnswerMessage(Session& session, const Element& message, const ServiceConfig& config,
-                      const std::string& baseUrl);
+// The answer to one client message, built while the message is parsed:
+// Begin once its header is complete, Take for every element of its body as
+// it ends, Finish when the whole message has arrived. Alerts and the records
+// of a Sync are applied as they arrive (and consumed); the rest of the body
+// at the end. The user's data is loaded by Begin and stored by Finish, so a
+// message that breaks off changes nothing stored.
+class MessageAnswer {
+ public:
+  MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl);
+  ~MessageAnswer();
+  void Begin(const Element& header);
+  // open: the elements around `done` (open[1] is the root); true when
+  // `done` was applied here and may be dropped from the tree.
+  bool Take(const std::vector<Element*>& open, Element& done);
+  Element Finish(const Element& message);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The answer to a first message whose credentials were refused: Status 401
 // for the header, with a challenge for basic credentials, and Final.

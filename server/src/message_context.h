@@ -1,6 +1,7 @@
 // What the handling of one client message works with.
 #pragma once
 
+#include "account_limits.h"
 #include "catalog.h"
 #include "session.h"
 #include "user_store.h"
@@ -17,6 +18,7 @@ struct MessageContext {
   std::string baseUrl;  // "http://host:port", for RespURI and download addresses
   std::string msgRef;   // MsgID of the client message being answered
   Element& body;        // SyncBody of the reply being built
+  const AccountLimits& limits;
 
   void Log(const std::string& line) const { session.log.Write(line); }
 };

@@ -164,7 +164,7 @@ bool AddServerChanges(MessageContext& ctx, size_t used, size_t budget) {
   Planner p{ctx, Budget(used, budget), {}, {}, {}, {}, {}};
   bool room = true;
   for (const Change& change : ctx.store.queue()) {
-    if (ctx.session.sentChanges.count(change.id)) continue;
+    if (ctx.session.sentChanges.count(change.id) || change.givenUp()) continue;
     if (!(room = p.Plan(change))) break;
   }
   for (const auto& entry : ctx.catalog.entries()) {

@@ -3,6 +3,7 @@
 
 #include "session_log.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -23,9 +24,13 @@ struct AlertedDatabase {
 
 struct Session {
   std::string id;
-  std::string user;
+  std::string user;       // the account that authenticated it
+  std::string address;    // the client's address, for per-address limits
+  std::string device;     // SyncHdr/Source/LocURI of the opening message
+  std::string clientSessionId;  // SyncHdr/SessionID of the opening message
   SessionLog log;
-  std::time_t lastUsed = 0;
+  std::atomic<std::time_t> lastUsed = 0;
+  uint64_t serial = 0;    // order of opening, to find an account's oldest session
   int clientMessages = 0;      // client messages received
   int serverMsgId = 0;
   int cmdId = 0;               // last CmdID the server used

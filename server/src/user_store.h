@@ -1,14 +1,16 @@
-// One user's server data under DIR/users/<name>/: a readable text file per
-// server database (<db>.db), the queue of server-side changes still to be
-// pushed to the handheld (queue), and the catalogue files already installed
-// (installed).
+// One user's server data, read from the store (storage.h) as a whole and
+// written back in one transaction: the server databases, the queue of
+// server-side changes still to be pushed to the handheld, and the catalogue
+// files already installed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cvserver {
@@ -21,15 +23,26 @@ struct Record {
   std::string data;
 };
 
+// Records are found through indexes by either number, so a message of many
+// records costs time linear in them; change them only through the methods
+// below, which keep the indexes true.
 struct Database {
   std::string name;               // as the handheld names it, e.g. "MemoDB.pdb"
   std::optional<int64_t> anchor;  // the client's Next anchor of the last complete sync
   int64_t nextGuid = 1;
-  std::vector<Record> records;
+  std::vector<Record> records;    // in the order they were stored
 
   Record* ByGuid(int64_t guid);
   Record* ByLuid(int64_t luid);
   Record& Insert(std::string data);  // new server-side record
+  Record& Restore(Record record);    // a stored record read back
+  void SetLuid(Record& record, int64_t luid);
+  // Removes the records `drop` picks; returns how many.
+  size_t EraseIf(const std::function<bool(const Record&)>& drop);
+
+ private:
+  void Index(size_t position);
+  std::unordered_map<int64_t, size_t> byGuid_, byLuid_;  // number -> position in records
 };
 
 // A server-side change waiting for the handheld.
@@ -45,6 +58,12 @@ struct Change {
   int64_t luid = -1;   // handheld number (Delete, Get, Copy/Move source)
   std::string toDb;    // Copy/Move destination key
   int64_t newGuid = 0; // Copy/Move: the record in toDb
+  int refusals = 0;    // times the handheld refused it (Add, Replace, Delete)
+
+  // A change the handheld refused this often is no longer pushed; it stays
+  // in the queue, where the log and `dump` show it.
+  static constexpr int kMaxRefusals = 5;
+  bool givenUp() const { return refusals >= kMaxRefusals; }
 };
 
 // Databases are found by the part of their name before the first ".",
@@ -55,23 +74,31 @@ bool UsableDatabaseName(const std::string& name);
 
 class UserStore {
  public:
-  UserStore(const std::string& dataDir, const std::string& user);
+  UserStore(std::string dataDir, std::string user)
+      : dataDir_(std::move(dataDir)), user_(std::move(user)) {}
   bool Load(std::string& error);
   bool Save(std::string& error) const;
+  // Deletes everything stored for the user.
+  static bool Erase(const std::string& dataDir, const std::string& user, std::string& error);
 
   Database* Find(const std::string& name);
+  // Whether a database of that name exists or one more may be made.
+  bool MayOpen(const std::string& name, size_t maxDatabases);
+  size_t DataBytes() const;  // record data of all databases
   Database& Open(const std::string& name);  // finds or creates
   std::map<std::string, Database>& databases() { return dbs_; }
 
   std::vector<Change>& queue() { return queue_; }
   Change& Queue(Change change);  // assigns the id
   void Dequeue(int64_t id);
+  // Drops queued Adds and Replaces of a record (it left, or the handheld has it).
+  void ForgetPending(const std::string& key, int64_t guid);
   Change* QueuedChange(int64_t id);
 
   std::set<std::string>& installed() { return installed_; }
 
  private:
-  std::string folder_;
+  std::string dataDir_, user_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
   std::vector<Change> queue_;
   int64_t nextChange_ = 1;

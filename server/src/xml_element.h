@@ -36,14 +36,16 @@ std::string Serialize(const Element& root);
 
 struct ParseLimits {
   size_t maxDepth = 32;
-  size_t maxElements = 1000000;
+  size_t maxElements = 1000000;  // elements held at once (consumed ones do not count)
+  size_t maxTextBytes = static_cast<size_t>(-1);  // character data held at once
 };
 
-// Parses a whole client message. The client writes bytes of its single-byte
-// code page without a declaration, so the document is read as ISO-8859-1
-// and handed back byte for byte; it never writes entity references, so "&"
-// is taken literally. Returns false with a reason on malformed or
-// over-limit input.
+// Parses a whole client message (a StreamParser fed at once). The client
+// writes bytes of its single-byte code page without a declaration, so the
+// document is read as ISO-8859-1 and handed back byte for byte; its entities
+// and character references are decoded, and an "&" that starts none is
+// taken literally. Returns false with a reason on malformed or over-limit
+// input.
 bool ParseMessage(std::string_view body, Element& root, std::string& error,
                   const ParseLimits& limits = {});
 

@@ -1,7 +1,11 @@
 // The admin verbs: what they do to a user's server data before any sync.
 #include "server_peer.h"
 
+#include "accounts.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace cvtest {
 namespace {
@@ -15,7 +19,7 @@ class AdminTest : public ServerTest {
   // Gives a record the handheld number luid, as a completed sync would.
   void MapRecord(const std::string& db, int64_t guid, int64_t luid) {
     auto store = Store();
-    store.Find(db)->ByGuid(guid)->luid = luid;
+    store.Find(db)->SetLuid(*store.Find(db)->ByGuid(guid), luid);
     store.queue().clear();
     std::string error;
     ASSERT_TRUE(store.Save(error)) << error;
@@ -85,6 +89,72 @@ TEST_F(AdminTest, DumpShowsRecordsQueueAndInstalledFiles) {
   EXPECT_NE(text.find("database MemoDB.pdb  anchor none  1 records"), std::string::npos) << text;
   EXPECT_NE(text.find("record 1  handheld -  11 bytes  \"hello.world\""), std::string::npos) << text;
   EXPECT_NE(text.find("queued #1 add memodb record 1"), std::string::npos) << text;
+}
+
+TEST_F(AdminTest, CommandLineCasesExitAndSayWhy) {
+  std::string d = dir_, missing = dir_ + "/missing";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"--version", 0, "corvane-server 1."},
+      {"--help", 0, "exit codes:"},
+      {"user list " + d, 0, "alice"},
+      {"user passwd " + d + " nobody pw", 1, "no account \"nobody\""},
+      {"user remove " + d + " nobody", 1, "no account \"nobody\""},
+      {"user frob " + d, 1, "unknown action \"user frob\""},
+      {"user list " + missing, 1, "data folder " + missing + " does not exist"},
+      {"queue " + d + " nobody add MemoDB x", 1, "no account \"nobody\""},
+      {"queue " + d + " alice frobnicate MemoDB 1", 1, "unknown action \"queue frobnicate\""},
+      {"queue " + missing + " alice list", 1, "does not exist"},
+      {"catalog list " + missing, 1, "does not exist"},
+      {"catalog frob " + d, 1, "unknown action \"catalog frob\""},
+      {"catalog remove " + d + " Nothing.prc", 1, "no file \"Nothing.prc\""},
+      {"dump " + d + " nobody", 1, "no account \"nobody\""},
+      {"dump " + missing + " alice", 1, "does not exist"},
+      {"frob", 1, "unknown verb \"frob\""},
+      {"--listen 127.0.0.1:0 --data " + missing, 2, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string output;
+    EXPECT_EQ(RunProgram(c.args, output), c.code);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+  EXPECT_TRUE(Store("nobody").databases().empty());
+}
+
+TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
+  ASSERT_EQ(Admin({"user", "add", dir_, "bob", "pw"}), 0);
+  ASSERT_EQ(Admin({"user", "passwd", dir_, "bob", "new"}), 0);
+  cvserver::Accounts accounts(dir_);
+  std::string error;
+  ASSERT_TRUE(accounts.Load(error));
+  EXPECT_TRUE(accounts.Check("bob", "new"));
+
+  ASSERT_EQ(Queue({"add", "MemoDB", "one"}), 0);
+  ASSERT_EQ(Queue({"add", "MemoDB", "two"}), 0);
+  std::string output;
+  EXPECT_EQ(RunProgram("queue " + dir_ + " alice list", output), 0);
+  EXPECT_NE(output.find("#2 add memodb record 2"), std::string::npos) << output;
+  EXPECT_EQ(Queue({"clear"}), 0);
+  EXPECT_TRUE(Store().queue().empty());
+  EXPECT_EQ(Store().Find("MemoDB")->records.size(), 2u);  // the server's records stay
+
+  std::ofstream(dir_ + "/Game.prc") << "game";
+  ASSERT_EQ(Admin({"catalog", "add", dir_, dir_ + "/Game.prc"}), 0);
+  EXPECT_EQ(RunProgram("catalog list " + dir_, output), 0);
+  EXPECT_EQ(output, "Game.prc  plain\n");
+  EXPECT_EQ(Admin({"catalog", "remove", dir_, "Game.prc"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/catalog/files/Game.prc"));
+  EXPECT_EQ(RunProgram("catalog list " + dir_, output), 0);
+  EXPECT_EQ(output, "");
+
+  ASSERT_EQ(Admin({"user", "remove", dir_, "alice"}), 0);
+  EXPECT_TRUE(Store("alice").databases().empty());
+  EXPECT_EQ(RunProgram("user list " + dir_, output), 0);
+  EXPECT_EQ(output, "bob\n");
 }
 
 }  // namespace

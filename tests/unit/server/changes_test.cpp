@@ -3,6 +3,8 @@
 
 #include "base64.h"
 
+#include <set>
+
 namespace cvtest {
 namespace {
 
@@ -83,6 +85,105 @@ TEST_F(ChangesTest, RefusedAddStaysQueuedForTheNextSession) {
   reply = h.Send(Alert222(h.NextCmd()) + StatusCmd(h.NextCmd(), commands[0]->Text("CmdID"), "Add", 420));
   EXPECT_TRUE(HasFinal(reply));  // not pushed twice in one session
   EXPECT_EQ(Store().queue().size(), 1u);
+}
+
+TEST_F(ChangesTest, RefusedReplacesAndDeletesAreRetriedThenGivenUp) {
+  StartService();
+  Queue({"add", "MemoDB", "keep me"});
+  Queue({"add", "MemoDB", "delete me"});
+  Handheld first(service_->baseUrl(), "alice", "secret");
+  long recid = 42;
+  RunToFinal(Begin(first), first, recid);  // records 1 and 2 are handheld 42 and 43
+  Queue({"replace", "MemoDB", "1", "server text"});
+  Queue({"delete", "MemoDB", "2"});
+
+  // Each session the handheld refuses both (it is full) and sends its own
+  // copies; the server keeps its changes and pushes them again.
+  for (int session = 1; session <= cvserver::Change::kMaxRefusals; ++session) {
+    SCOPED_TRACE(session);
+    Handheld h(service_->baseUrl(), "alice", "secret");
+    Element reply = Begin(h);
+    auto commands = SyncCommands(reply);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0]->name, "Replace");
+    EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "server text");
+    EXPECT_EQ(commands[1]->name, "Delete");
+    reply = h.Send(Alert222(h.NextCmd()) +
+                   StatusCmd(h.NextCmd(), commands[0]->Text("CmdID"), "Replace", 420) +
+                   StatusCmd(h.NextCmd(), commands[1]->Text("CmdID"), "Delete", 420) +
+                   SyncCmd(h.NextCmd(), "Replace", "MemoDB.pdb", {{42, "keep me"}, {43, "delete me"}}));
+    RunToFinal(reply, h, recid);
+    auto store = Store();
+    ASSERT_EQ(store.queue().size(), 2u);
+    EXPECT_EQ(store.queue()[0].refusals, session);
+    if (session == cvserver::Change::kMaxRefusals) break;  // the handheld's copies count again
+    ASSERT_EQ(store.Find("MemoDB")->records.size(), 1u);
+    EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "server text");
+  }
+  // Given up: no longer pushed, but shown.
+  Handheld last(service_->baseUrl(), "alice", "secret");
+  EXPECT_TRUE(SyncCommands(Begin(last)).empty());
+  std::string text;
+  EXPECT_EQ(RunProgram("dump " + dir_ + " alice", text), 0);
+  EXPECT_NE(text.find("queued #3 replace memodb record 1 handheld 42  given up after 5 refusals"),
+            std::string::npos) << text;
+}
+
+TEST_F(ChangesTest, RefusedDeleteIsDoneOnceTheHandheldAccepts) {
+  StartService();
+  Queue({"add", "MemoDB", "delete me"});
+  Handheld first(service_->baseUrl(), "alice", "secret");
+  long recid = 42;
+  RunToFinal(Begin(first), first, recid);
+  Queue({"delete", "MemoDB", "1"});
+  Handheld refusing(service_->baseUrl(), "alice", "secret");
+  Element offer = Begin(refusing);
+  auto commands = SyncCommands(offer);
+  ASSERT_EQ(commands.size(), 1u);
+  refusing.Send(Alert222(refusing.NextCmd()) +
+                StatusCmd(refusing.NextCmd(), commands[0]->Text("CmdID"), "Delete", 420));
+  Handheld accepting(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(accepting);
+  commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0]->Text("Item/Target/LocURI"), "RECID:42");
+  RunToFinal(reply, accepting, recid);
+  auto store = Store();
+  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.Find("MemoDB")->records.empty());
+}
+
+TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
+  StartService();
+  Queue({"add", "MemoDB", "from the server"});
+  Queue({"add", "MemoDB", "not yet sent"});
+  Handheld cut(service_->baseUrl(), "alice", "secret");
+  ASSERT_EQ(SyncCommands(Begin(cut)).size(), 2u);
+  // The handheld stored the first Add, but the reply with its Map never
+  // arrived. The next HotSync is slow and sends every record.
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  h.Send(AlertCmd(h.NextCmd(), 201, "DBNAME:MemoDB;", 0, 2000));
+  Element reply = h.Send(Alert222(h.NextCmd()) +
+                         SyncCmd(h.NextCmd(), "Add", "MemoDB.pdb",
+                                 {{77, "from the server"}, {78, "own memo"}, {79, "own memo"}}));
+  auto commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 1u);  // only the Add the handheld has not got
+  EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "not yet sent");
+  long recid = 80;
+  RunToFinal(reply, h, recid);
+  auto store = Store();
+  const cvserver::Database& db = *store.Find("MemoDB");
+  ASSERT_EQ(db.records.size(), 4u);
+  std::multiset<std::string> contents;
+  std::set<int64_t> luids;
+  for (const auto& r : db.records) {
+    contents.insert(r.data);
+    luids.insert(r.luid.value_or(-1));
+  }
+  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "not yet sent", "own memo", "own memo"}));
+  EXPECT_EQ(luids, (std::set<int64_t>{77, 78, 79, 80}));
+  EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->guid, 1);
+  EXPECT_TRUE(store.queue().empty());
 }
 
 TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {

@@ -5,6 +5,7 @@
 #include "address.h"
 #include "base64.h"
 #include "xml_element.h"
+#include "xml_stream.h"
 
 namespace {
 
@@ -83,6 +84,48 @@ TEST(Codec, EntitiesFromTheHandheldAreDecoded) {
       << error;
   EXPECT_EQ(root.Text("Cred"), "alice:p<&>w");
   EXPECT_EQ(root.Text("Data"), "Q&A <notes> R&D &amp");
+}
+
+TEST(Codec, MessagesParsePieceByPieceAsAWhole) {
+  // Split at every offset, CDATA markers and "&" included, the pieces give
+  // the same tree as the whole.
+  const std::string message =
+      "<SyncAgent><Data>a & b &lt;&#x3E;&#60;</Data><Data><![CDATA[x]] & <y> ]]]]></Data>"
+      "<Data>]] & <![CDATA[&&]]> R&D &amp</Data></SyncAgent>";
+  Element whole;
+  std::string error;
+  ASSERT_TRUE(cvserver::ParseMessage(message, whole, error)) << error;
+  EXPECT_EQ(whole.children[0]->text, "a & b <><");
+  EXPECT_EQ(whole.children[1]->text, "x]] & <y> ]]");
+  EXPECT_EQ(whole.children[2]->text, "]] & && R&D &amp");
+  for (size_t split = 1; split < message.size(); ++split) {
+    SCOPED_TRACE(split);
+    cvserver::StreamParser parser({});
+    ASSERT_TRUE(parser.Feed(message.substr(0, split)));
+    ASSERT_TRUE(parser.Feed(message.substr(split)));
+    ASSERT_TRUE(parser.Finish()) << parser.error();
+    EXPECT_EQ(cvserver::Serialize(*parser.root()), cvserver::Serialize(whole));
+  }
+}
+
+TEST(Codec, ConsumedElementsLeaveTheTreeAndItsLimits) {
+  // Two elements may be held at once, yet a thousand records pass when each
+  // is consumed as it ends.
+  std::string message = "<SyncAgent>";
+  for (int i = 0; i < 1000; ++i) message += "<Item>" + std::to_string(i) + "</Item>";
+  message += "</SyncAgent>";
+  int seen = 0;
+  cvserver::StreamParser parser({32, 2, 100}, [&](auto&, const auto&, Element& done) {
+    if (done.name != "Item") return false;
+    EXPECT_EQ(done.text, std::to_string(seen++));
+    return true;
+  });
+  ASSERT_TRUE(parser.Feed(message) && parser.Finish()) << parser.error();
+  EXPECT_EQ(seen, 1000);
+  EXPECT_TRUE(parser.root()->children.empty());
+  cvserver::StreamParser holding({32, 2, 100});
+  EXPECT_FALSE(holding.Feed(message));
+  EXPECT_EQ(holding.error(), "too many elements");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "address.h"
 #include "base64.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +20,15 @@ std::string MakeTempDir() {
   char* made = mkdtemp(pattern.data());
   EXPECT_NE(made, nullptr);
   return pattern;
+}
+
+int RunProgram(const std::string& args, std::string& output) {
+  std::string command = std::string(CORVANE_BIN) + "/corvane-server " + args + " 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  output.clear();
+  for (char buf[512]; out && fgets(buf, sizeof buf, out);) output += buf;
+  int status = out ? pclose(out) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int Admin(const std::vector<std::string>& words) {

@@ -18,6 +18,10 @@ namespace cvtest {
 
 std::string MakeTempDir();
 
+// Runs the built corvane-server with `args` (shell words); returns its exit
+// code, with stdout and stderr in `output`.
+int RunProgram(const std::string& args, std::string& output);
+
 // Runs an admin verb in-process ("user add DIR alice pw" -> {"user","add",...}).
 int Admin(const std::vector<std::string>& words);
 
