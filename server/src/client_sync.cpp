@@ -117,8 +117,9 @@ void ClientSync::End() {
              "still to be added: not added again");
   if (kept_)
     ctx_.Log(std::to_string(kept_) + " handheld records left as the server has them: a queued change is due");
-  for (const auto& [key, sent] : seen_) {
-    Database* db = ctx_.store.Find(key);
+  for (const auto& entry : seen_) {
+    Database* db = ctx_.store.Find(entry.first);
+    const auto& sent = entry.second;  // a plain reference: clang 14 cannot capture a structured binding
     size_t removed = db->EraseIf([&](const Record& r) { return r.luid && !sent.count(*r.luid); });
     if (removed)
       ctx_.Log(std::to_string(removed) + " records of " + db->name +
