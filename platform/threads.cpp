@@ -21,6 +21,10 @@ struct ThreadState {
 
 struct ThreadRecord {
   std::shared_ptr<ThreadState> state;
+  // Joined once its entry has returned, so a waiter that saw the thread end
+  // knows it is gone: none is left finishing while its code's module is
+  // unloaded or the process exits.
+  std::thread thread;
 };
 
 ThreadHandle ThreadStart(ThreadEntry entry, void* argument) {
@@ -29,12 +33,12 @@ ThreadHandle ThreadStart(ThreadEntry entry, void* argument) {
   if (record == nullptr) return nullptr;
   try {
     record->state = std::make_shared<ThreadState>();
-    std::thread([entry, argument, state = record->state] {
+    record->thread = std::thread([entry, argument, state = record->state] {
       entry(argument);
       std::lock_guard<std::mutex> guard(state->lock);
       state->ended = true;
       state->endedSignal.notify_all();
-    }).detach();
+    });
   } catch (const std::exception&) {  // no memory or no thread: reported as a null handle
     delete record;
     return nullptr;
@@ -50,13 +54,21 @@ WaitResult ThreadWait(ThreadHandle thread, uint32_t statedMs) {
   const auto ended = [&state] { return state.ended; };
   if (limit.Forever()) {
     state.endedSignal.wait(guard, ended);
-    return WaitResult::Done;
+  } else if (!state.endedSignal.wait_until(guard, limit.Deadline(), ended)) {
+    limit.Expired();
+    return WaitResult::TimedOut;
   }
-  if (state.endedSignal.wait_until(guard, limit.Deadline(), ended)) return WaitResult::Done;
-  limit.Expired();
-  return WaitResult::TimedOut;
+  guard.unlock();
+  // The entry has returned; what is left of the thread ends at once.
+  if (thread->thread.joinable()) thread->thread.join();
+  return WaitResult::Done;
 }
 
-void ThreadClose(ThreadHandle thread) { delete thread; }
+void ThreadClose(ThreadHandle thread) {
+  if (thread == nullptr) return;
+  // A thread still running is let go; it keeps its state alive by itself.
+  if (thread->thread.joinable()) thread->thread.detach();
+  delete thread;
+}
 
 }  // namespace platform
