@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "client.h"
 #include "raw_server.h"
@@ -64,6 +66,10 @@ TEST(Connect, ReconnectingWithoutCloseLeavesNoSocketOpen) {
   const size_t before = OpenDescriptors();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(HttpConnect(&client.connection), 0);
   EXPECT_EQ(HttpClose(&client.connection), 0);
+  // The server closes its side of each connection on its own thread, in its
+  // own time; a socket the client leaked would stay open for good.
+  for (int i = 0; i < 500 && OpenDescriptors() != before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
