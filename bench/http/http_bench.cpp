@@ -14,6 +14,7 @@
 
 #include "net/http_connection.h"
 #include "xml/memory.h"
+#include "../support/bench_connection.h"
 
 namespace {
 
@@ -67,22 +68,6 @@ BenchServer& Server() {
   return server;
 }
 
-struct Connection {
-  HttpConnection connection;
-  std::string url;
-  explicit Connection(const char* path, bool get) : url(Server().Url(path)) {
-    std::memset(&connection, 0, sizeof connection);
-    connection.url = url.data();
-    connection.port = HttpUrlPort(connection.url);
-    connection.method = get ? const_cast<char*>("GET") : nullptr;
-    connection.contentType = TextDuplicate("application/vnd.syncml+xml");
-  }
-  ~Connection() {
-    HttpClose(&connection);
-    MemFree(connection.contentType);
-  }
-};
-
 // Wall and client-thread CPU times of every download, kept for the closing
 // comparison. The machine is shared, so wall times swing with the load: the
 // best wall time and the client's CPU time are the steadier figures.
@@ -132,7 +117,7 @@ void BM_DownloadHttpRead(benchmark::State& state) {
   std::string buffer(kPiece, '\0');
   for (auto _ : state) {
     DownloadTimer timer(state, &httpReadDownloads);
-    Connection c("/download", true);
+    BenchConnection c(Server().Url("/download"), true);
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("connect failed");
     size_t total = 0;
     int32_t got;
@@ -166,7 +151,7 @@ void BM_PostHttpWrite(benchmark::State& state) {
   const std::string piece(kPiece, 'p');
   std::string reply(64, '\0');
   for (auto _ : state) {
-    Connection c("/upload", false);
+    BenchConnection c(Server().Url("/upload"), false);
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("connect failed");
     c.connection.contentLength = static_cast<int32_t>(kPostSize);
     size_t sent = 0;
@@ -219,7 +204,7 @@ void BM_PostCurl(benchmark::State& state) {
 void BM_SmallExchange(benchmark::State& state) {
   const char message[] = "<SyncML><SyncHdr/><SyncBody><Alert/><Final/></SyncBody></SyncML>";
   char reply[4096];
-  Connection c("/sync", false);
+  BenchConnection c(Server().Url("/sync"), false);
   for (auto _ : state) {
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("connect failed");
     c.connection.contentLength = static_cast<int32_t>(sizeof message - 1);

@@ -17,6 +17,7 @@
 
 #include "net/http_connection.h"
 #include "xml/memory.h"
+#include "../support/bench_connection.h"
 
 namespace {
 
@@ -82,27 +83,11 @@ Server& TheServer(bool secure) {
   return secure ? tls : plain;
 }
 
-struct Connection {
-  HttpConnection connection;
-  std::string url;
-  Connection(const std::string& address, bool get) : url(address) {
-    std::memset(&connection, 0, sizeof connection);
-    connection.url = url.data();
-    connection.port = HttpUrlPort(connection.url);
-    connection.method = get ? const_cast<char*>("GET") : nullptr;
-    connection.contentType = TextDuplicate("application/vnd.syncml+xml");
-  }
-  ~Connection() {
-    HttpClose(&connection);
-    MemFree(connection.contentType);
-  }
-};
-
 void HttpsDownloadHttpRead(benchmark::State& state) {
   const std::string url = TheServer(true).Url("/download");
   char buffer[kPiece];
   for (auto _ : state) {
-    Connection c(url, true);
+    BenchConnection c(url, true);
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("no connection");
     size_t total = 0;
     int32_t got;
@@ -142,7 +127,7 @@ void Exchange(benchmark::State& state) {
   static const char kMessage[] = "<SyncML><SyncHdr/><SyncBody/></SyncML>";
   char buffer[kPiece];
   for (auto _ : state) {
-    Connection c(url, false);
+    BenchConnection c(url, false);
     if (HttpConnect(&c.connection) != 0) state.SkipWithError("no connection");
     c.connection.contentLength = static_cast<int32_t>(sizeof kMessage - 1);
     HttpWrite(&c.connection, kMessage, c.connection.contentLength);
