@@ -74,6 +74,13 @@ CommandResult E2eTest::Service(const std::string& arguments) const {
   return RunCommand(kBin + "/corvane-server " + arguments);
 }
 
+void E2eTest::InstallAliceWithMemos(const std::vector<std::string>& memos) {
+  InstallFor({"alice"});
+  AddAccount("alice", "wonderland");
+  Import("alice", MemoDatabase("MemoDB", memos));
+  SetTargets("alice", {"MemoDB"});
+}
+
 void E2eTest::InstallFor(const std::vector<std::string>& users) {
   std::string indexes;
   for (size_t i = 0; i < users.size(); ++i) {

@@ -46,6 +46,9 @@ class E2eTest : public ::testing::Test {
   // Adds the HotSync users, runs RegImport for all of them (headless, with
   // the operator pressing Import) and registers the registration conduit.
   void InstallFor(const std::vector<std::string>& users);
+  // alice, installed, with her account ("wonderland") and a handheld MemoDB
+  // of these memos as her one target.
+  void InstallAliceWithMemos(const std::vector<std::string>& memos);
   void AddAccount(const std::string& user, const std::string& password);
   void StartService(const std::vector<std::string>& extra = {});
   // A server-side change for the handheld's next sync (`corvane-server queue`).

@@ -32,10 +32,7 @@ class E2eFailure : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    InstallFor({"alice"});
-    AddAccount("alice", "wonderland");
-    Import("alice", MemoDatabase("MemoDB", {"Buy milk"}));
-    SetTargets("alice", {"MemoDB"});
+    InstallAliceWithMemos({"Buy milk"});
   }
 
   // Nothing of the handheld reached the service, the anchors stayed, and the

@@ -26,10 +26,7 @@ class E2eHttps : public E2eTest {
     certificates_ = root_ + "/tls/";
     ASSERT_EQ(std::system((std::string(CORVANE_SOURCE) + "/scripts/tls-certificates " + certificates_).c_str()), 0);
     setenv("CORVANE_CA_FILE", (certificates_ + "ca.pem").c_str(), 1);
-    InstallFor({"alice"});
-    AddAccount("alice", "wonderland");
-    Import("alice", MemoDatabase("MemoDB", {"Buy milk"}));
-    SetTargets("alice", {"MemoDB"});
+    InstallAliceWithMemos({"Buy milk"});
     Queue("alice", "add MemoDB 'From Corvane'");
   }
   void TearDown() override {

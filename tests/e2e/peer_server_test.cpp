@@ -20,10 +20,7 @@ class E2ePeerServer : public E2eTest {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
-    InstallFor({"alice"});
-    AddAccount("alice", "wonderland");
-    Import("alice", MemoDatabase("MemoDB", {"Buy milk"}));
-    SetTargets("alice", {"MemoDB"});
+    InstallAliceWithMemos({"Buy milk"});
     Queue("alice", "add MemoDB 'From Corvane'");
     StartService();
   }

@@ -20,10 +20,7 @@ class E2eServiceFaults : public E2eTest {
   // carrying its Adds) after `cutAt` bytes; then two healthy HotSyncs.
   void RunCase(size_t cutAt) {
     SCOPED_TRACE("reply 2 cut after " + std::to_string(cutAt) + " bytes");
-    InstallFor({"alice"});
-    AddAccount("alice", "wonderland");
-    Import("alice", MemoDatabase("MemoDB", {"Buy milk", "Call the dentist"}));
-    SetTargets("alice", {"MemoDB"});
+    InstallAliceWithMemos({"Buy milk", "Call the dentist"});
     std::vector<std::string> expected = {"Buy milk", "Call the dentist"};
     for (const char* memo : {"From Corvane: one", "From Corvane: two", "From Corvane: three"}) {
       Queue("alice", std::string("add MemoDB '") + memo + "'");

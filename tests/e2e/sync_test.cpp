@@ -20,10 +20,7 @@ class E2eSync : public E2eTest {
  protected:
   // alice with her handheld's MemoDB, an account and the service running.
   void SetUpAlice(const std::vector<std::string>& memos) {
-    InstallFor({"alice"});
-    AddAccount("alice", "wonderland");
-    Import("alice", MemoDatabase("MemoDB", memos));
-    SetTargets("alice", {"MemoDB"});
+    InstallAliceWithMemos(memos);
     StartService();
     DropRegistration("alice", service_.port(), "wonderland");
   }
