@@ -110,7 +110,7 @@ int QueueVerb(const std::vector<std::string>& a) {
   }
   if (action == "clear") {
     std::cout << store.queue().size() << " queued changes dropped\n";
-    store.queue().clear();
+    store.ClearQueue();
   } else {
     rc = QueueChange(store, action, std::vector<std::string>(a.begin() + 3, a.end()));
   }

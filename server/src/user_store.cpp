@@ -103,23 +103,40 @@ size_t UserStore::DropUnseen(const std::string& key) { return table_->DropUnseen
 
 Change& UserStore::Queue(Change change) {
   change.id = nextChange_++;
+  queueWritten_.insert(change.id);
   queue_.push_back(std::move(change));
   return queue_.back();
 }
 
+void UserStore::DropFromQueue(const std::function<bool(const Change&)>& drop) {
+  std::erase_if(queue_, [&](const Change& c) {
+    if (!drop(c)) return false;
+    queueWritten_.erase(c.id);
+    queueDropped_.insert(c.id);
+    return true;
+  });
+}
+
 void UserStore::Dequeue(int64_t id) {
-  std::erase_if(queue_, [id](const Change& c) { return c.id == id; });
+  DropFromQueue([id](const Change& c) { return c.id == id; });
+}
+
+void UserStore::ClearQueue() {
+  DropFromQueue([](const Change&) { return true; });
 }
 
 void UserStore::ForgetPending(const std::string& key, int64_t guid) {
-  std::erase_if(queue_, [&](const Change& c) {
+  DropFromQueue([&](const Change& c) {
     return c.db == key && c.guid == guid && (c.op == ChangeOp::Add || c.op == ChangeOp::Replace);
   });
 }
 
 Change* UserStore::QueuedChange(int64_t id) {
   for (auto& c : queue_)
-    if (c.id == id) return &c;
+    if (c.id == id) {
+      queueWritten_.insert(id);
+      return &c;
+    }
   return nullptr;
 }
 

@@ -105,20 +105,26 @@ class UserStore {
   void Seen(const std::string& key, int64_t luid);
   size_t DropUnseen(const std::string& key);
 
-  std::vector<Change>& queue() { return queue_; }
+  // The queue is written back change by change: Save() stores only what
+  // was queued, changed or dropped since Load().
+  const std::vector<Change>& queue() const { return queue_; }
   Change& Queue(Change change);  // assigns the id
   void Dequeue(int64_t id);
+  void ClearQueue();
   // Drops queued Adds and Replaces of a record (it left, or the handheld has it).
   void ForgetPending(const std::string& key, int64_t guid);
-  Change* QueuedChange(int64_t id);
+  Change* QueuedChange(int64_t id);  // to be changed: written back by Save()
 
   std::set<std::string>& installed() { return installed_; }
 
  private:
+  void DropFromQueue(const std::function<bool(const Change&)>& drop);
+
   std::string dataDir_, user_;
   std::unique_ptr<RecordTable> table_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
   std::vector<Change> queue_;
+  std::set<int64_t> queueWritten_, queueDropped_;  // ids to store and to delete on Save()
   int64_t nextChange_ = 1;
   std::set<std::string> installed_;
 };

@@ -67,13 +67,13 @@ bool UserStore::Save(std::string& error) {
                      "INSERT OR REPLACE INTO databases(user, key, name, anchor, next_guid) "
                      "VALUES(?, ?, ?, ?, ?)");
   Statement change(storage,
-                   "INSERT INTO queue(user, id, op, db, guid, luid, to_db, new_guid, refusals) "
-                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "INSERT OR REPLACE INTO queue(user, id, op, db, guid, luid, to_db, new_guid, "
+                   "refusals) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
   Statement installed(storage, "INSERT INTO installed(user, file) VALUES(?, ?)");
-  Statement dropQueue(storage, "DELETE FROM queue WHERE user = ?");
+  Statement dropChange(storage, "DELETE FROM queue WHERE user = ? AND id = ?");
   Statement dropInstalled(storage, "DELETE FROM installed WHERE user = ?");
-  bool ok = user.Bind(1, user_).Bind(2, nextChange_).Run() && dropQueue.Bind(1, user_).Run() &&
-            dropInstalled.Bind(1, user_).Run();
+  bool ok = user.Bind(1, user_).Bind(2, nextChange_).Run() && dropInstalled.Bind(1, user_).Run();
+  for (int64_t id : queueDropped_) ok = ok && dropChange.Bind(1, user_).Bind(2, id).Run();
   for (const auto& [key, db] : dbs_) {
     database.Bind(1, user_).Bind(2, key).Bind(3, db.name).Bind(5, db.nextGuid);
     if (db.anchor) database.Bind(4, *db.anchor);
@@ -81,12 +81,16 @@ bool UserStore::Save(std::string& error) {
     ok = ok && database.Run();
   }
   for (const Change& c : queue_)
-    ok = ok && change.Bind(1, user_).Bind(2, c.id).Bind(3, ChangeOpName(c.op)).Bind(4, c.db)
+    ok = ok && (!queueWritten_.count(c.id) ||
+                change.Bind(1, user_).Bind(2, c.id).Bind(3, ChangeOpName(c.op)).Bind(4, c.db)
                    .Bind(5, c.guid).Bind(6, c.luid).Bind(7, c.toDb).Bind(8, c.newGuid)
-                   .Bind(9, int64_t{c.refusals}).Run();
+                   .Bind(9, int64_t{c.refusals}).Run());
   for (const auto& file : installed_) ok = ok && installed.Bind(1, user_).Bind(2, file).Run();
   if (!ok) table_->Fail();
-  return table_->Commit(error);
+  if (!table_->Commit(error)) return false;
+  queueWritten_.clear();
+  queueDropped_.clear();
+  return true;
 }
 
 bool UserStore::Erase(const std::string& dataDir, const std::string& user, std::string& error) {

@@ -20,7 +20,7 @@ class AdminTest : public ServerTest {
   void MapRecord(const std::string& db, int64_t guid, int64_t luid) {
     auto store = Store();
     store.Find(db)->SetLuid(guid, luid);
-    store.queue().clear();
+    store.ClearQueue();
     std::string error;
     ASSERT_TRUE(store.Save(error)) << error;
   }
