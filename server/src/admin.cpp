@@ -81,11 +81,12 @@ int DumpVerb(const std::vector<std::string>& a) {
   for (const auto& [key, db] : store.databases()) {
     std::cout << "database " << db.name << "  anchor "
               << (db.anchor ? std::to_string(*db.anchor) : std::string("none")) << "  "
-              << db.records.size() << " records\n";
-    for (const auto& r : db.records)
+              << db.Count() << " records\n";
+    db.ForEach([](const Record& r) {
       std::cout << "  record " << r.guid << "  handheld "
                 << (r.luid ? std::to_string(*r.luid) : std::string("-")) << "  "
                 << r.data.size() << " bytes  \"" << Preview(r.data) << "\"\n";
+    });
   }
   for (const auto& c : store.queue())
     std::cout << "queued #" << c.id << " " << ChangeOpName(c.op) << " " << c.db << " record "

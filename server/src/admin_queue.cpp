@@ -33,7 +33,7 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
   if (op == "add" && need(2)) {
     auto data = RecordData(a[1]);
     if (!data) return Fail("cannot read " + a[1]);
-    Record& r = store.Open(dbName).Insert(*data);
+    Record r = store.Open(dbName).Insert(*data);
     store.Queue({0, ChangeOp::Add, key, r.guid, -1, {}, 0});
     std::cout << "record " << r.guid << " added to " << dbName << "\n";
     return 0;
@@ -48,26 +48,27 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
   }
   Database* db = store.Find(dbName);
   auto guid = a.size() >= 2 ? ExactNumber(a[1]) : std::nullopt;
-  Record* r = db && guid ? db->ByGuid(*guid) : nullptr;
+  auto r = db && guid ? db->ByGuid(*guid) : std::nullopt;
   if (!r) return Fail("no record " + (a.size() >= 2 ? a[1] : "") + " in " + dbName);
   if (op == "replace" && need(3)) {
     auto data = RecordData(a[2]);
     if (!data) return Fail("cannot read " + a[2]);
     r->data = *data;
+    db->Store(*r);
     if (r->luid) store.Queue({0, ChangeOp::Replace, key, r->guid, *r->luid, {}, 0});
     else if (!HasPendingAdd(store, key, r->guid)) store.Queue({0, ChangeOp::Add, key, r->guid, -1, {}, 0});
   } else if (op == "delete" && need(2)) {
     store.ForgetPending(key, r->guid);
     if (r->luid) store.Queue({0, ChangeOp::Delete, key, r->guid, *r->luid, {}, 0});
-    db->EraseIf([&](const Record& x) { return x.guid == *guid; });
+    db->Erase(*guid);
   } else if ((op == "copy" || op == "move") && need(3)) {
     Record copy = *r;
     std::string toKey = DatabaseKey(a[2]);
     if (op == "move") {
       store.ForgetPending(key, r->guid);
-      db->EraseIf([&](const Record& x) { return x.guid == *guid; });
+      db->Erase(*guid);
     }
-    Record& added = store.Open(a[2]).Insert(copy.data);  // may move the source's vector
+    Record added = store.Open(a[2]).Insert(copy.data);
     if (copy.luid)
       store.Queue({0, op == "copy" ? ChangeOp::Copy : ChangeOp::Move, key, copy.guid, *copy.luid,
                    toKey, added.guid});
@@ -109,7 +110,7 @@ int QueueVerb(const std::vector<std::string>& a) {
   }
   if (action == "clear") {
     std::cout << store.queue().size() << " queued changes dropped\n";
-    store.queue().clear();
+    store.ClearQueue();
   } else {
     rc = QueueChange(store, action, std::vector<std::string>(a.begin() + 3, a.end()));
   }

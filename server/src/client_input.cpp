@@ -88,9 +88,9 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
       auto luid = MapItemNumber(*items[next++]);
       auto it = s.copyTargets.find(id);
       Database* db = it == s.copyTargets.end() ? nullptr : ctx.store.Find(it->second.first);
-      Record* r = db ? db->ByGuid(it->second.second) : nullptr;
+      auto r = db ? db->ByGuid(it->second.second) : std::nullopt;
       if (r && luid) {
-        db->SetLuid(*r, *luid);
+        db->SetLuid(r->guid, *luid);
         ctx.Log("mapped copied record " + std::to_string(r->guid) + " of " + db->name +
                 " to handheld record " + std::to_string(*luid));
       }
@@ -100,13 +100,13 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
   }
   auto guid = LeadingNumber(AddressValue(source, "GUID:").value_or(""));
   Database* db = ctx.store.Find(AddressDatabase(source).name);
-  Record* r = db && guid ? db->ByGuid(*guid) : nullptr;
+  auto r = db && guid ? db->ByGuid(*guid) : std::nullopt;
   auto luid = items.size() == 1 ? MapItemNumber(*items[0]) : std::nullopt;
   if (!r || !luid) {
     ctx.Log("map for unknown record \"" + source + "\" ignored");
     return;
   }
-  db->SetLuid(*r, *luid);
+  db->SetLuid(r->guid, *luid);
   ctx.Log("mapped record " + std::to_string(r->guid) + " of " + db->name +
           " to handheld record " + std::to_string(*luid));
 }
@@ -121,12 +121,10 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
     auto data = Base64Decode(item->Text("Data"));
     Database* db = change ? ctx.store.Find(change->db) : nullptr;
     if (db && data) {
-      Record* r = db->ByLuid(change->luid);
-      if (!r) {
-        r = &db->Insert({});
-        db->SetLuid(*r, change->luid);
-      }
-      r->data = *data;
+      auto known = db->ByLuid(change->luid);
+      Record r = known ? *known : Record{db->nextGuid++, change->luid, {}};
+      r.data = *data;
+      db->Store(r);
       ctx.Log("read handheld record " + std::to_string(change->luid) + " of " + db->name + " (" +
               std::to_string(data->size()) + " bytes)");
     } else {

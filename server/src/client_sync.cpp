@@ -27,27 +27,6 @@ bool SlowSync(const Session& session, const std::string& key) {
 
 }  // namespace
 
-Record* ContentMatcher::Take(Database& db, const std::string& data) {
-  auto& index = Index(db);
-  auto [from, to] = index.equal_range(std::hash<std::string>{}(data));
-  for (auto it = from; it != to; ++it) {
-    Record* r = db.ByGuid(it->second);
-    if (r && !r->luid && r->data == data) {
-      index.erase(it);
-      return r;
-    }
-  }
-  return nullptr;
-}
-
-std::unordered_multimap<size_t, int64_t>& ContentMatcher::Index(Database& db) {
-  auto [it, fresh] = byDatabase_.try_emplace(&db);
-  if (fresh)
-    for (const Record& r : db.records)
-      if (!r.luid) it->second.emplace(std::hash<std::string>{}(r.data), r.guid);
-  return it->second;
-}
-
 ClientSync::ClientSync(MessageContext& ctx)
     : ctx_(ctx), pending_(PendingOnHandheld(ctx.store)), bytes_(ctx.store.DataBytes()) {}
 
@@ -74,27 +53,38 @@ void ClientSync::Item(const Element& command, const Element& item) {
   if (db.name.find('.') == std::string::npos && !name.suffix.empty())
     db.name = name.name + "." + name.suffix;
   std::string key = DatabaseKey(db.name);
-  seen_[key].insert(*luid);
+  seen_.insert(key);
+  ctx_.store.Seen(key, *luid);
   if (pending_.count({key, *luid})) {
     ++kept_;
     return;
   }
-  Record* r = db.ByLuid(*luid);
-  if (!r && SlowSync(ctx_.session, key) && (r = matcher_.Take(db, *data))) {
+  // In a slow sync the handheld may already hold a record the server still
+  // means to add (its Add was stored but the Map was lost with the
+  // connection): a handheld record equal to a server record not yet on the
+  // handheld is paired with it instead of stored twice.
+  std::optional<Record> r = db.ByLuid(*luid);
+  if (!r && SlowSync(ctx_.session, key) && (r = db.UnmappedWithData(*data))) {
     ctx_.store.ForgetPending(key, r->guid);
     ++paired_;
   }
   size_t before = r ? r->data.size() : 0;
-  if ((!r && db.records.size() >= limits.recordsPerDatabase) ||
+  auto [count, counted] = counts_.try_emplace(key, 0);
+  if (counted) count->second = db.Count();
+  if ((!r && count->second >= limits.recordsPerDatabase) ||
       bytes_ - before + data->size() > limits.bytes) {
     code_ = 420;
     ++overLimit_;
     return;
   }
   bytes_ = bytes_ - before + data->size();
-  if (!r) r = &db.Insert({});
-  if (r->luid != luid) db.SetLuid(*r, *luid);
+  if (!r) {
+    r = Record{db.nextGuid++, std::nullopt, {}};
+    ++count->second;
+  }
+  r->luid = *luid;
   r->data = std::move(*data);
+  db.Store(*r);
   ++stored_;
 }
 
@@ -117,12 +107,10 @@ void ClientSync::End() {
              "still to be added: not added again");
   if (kept_)
     ctx_.Log(std::to_string(kept_) + " handheld records left as the server has them: a queued change is due");
-  for (const auto& entry : seen_) {
-    Database* db = ctx_.store.Find(entry.first);
-    const auto& sent = entry.second;  // a plain reference: clang 14 cannot capture a structured binding
-    size_t removed = db->EraseIf([&](const Record& r) { return r.luid && !sent.count(*r.luid); });
+  for (const auto& key : seen_) {
+    size_t removed = ctx_.store.DropUnseen(key);
     if (removed)
-      ctx_.Log(std::to_string(removed) + " records of " + db->name +
+      ctx_.Log(std::to_string(removed) + " records of " + ctx_.store.Find(key)->name +
                " no longer on the handheld: removed");
   }
 }

@@ -7,27 +7,12 @@
 #include "message_context.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace cvserver {
-
-// In a slow sync the handheld may already hold a record the server still
-// means to add (its Add was stored but the Map was lost with the
-// connection): a handheld record equal to a server record not yet on the
-// handheld is paired with it instead of stored twice.
-class ContentMatcher {
- public:
-  Record* Take(Database& db, const std::string& data);
-
- private:
-  std::unordered_multimap<size_t, int64_t>& Index(Database& db);
-  std::map<const Database*, std::unordered_multimap<size_t, int64_t>> byDatabase_;
-};
 
 class ClientSync {
  public:
@@ -41,9 +26,9 @@ class ClientSync {
 
  private:
   MessageContext& ctx_;
-  std::map<std::string, std::set<int64_t>> seen_;        // database key -> handheld records sent
+  std::set<std::string> seen_;                          // keys of the databases sent
+  std::map<std::string, size_t> counts_;                // database key -> records it holds
   std::set<std::pair<std::string, int64_t>> pending_;    // records a queued change is due for
-  ContentMatcher matcher_;
   size_t kept_ = 0, paired_ = 0, overLimit_ = 0;
   size_t bytes_;         // record data the account holds
   int code_ = 200;       // of the current command

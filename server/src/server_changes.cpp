@@ -82,7 +82,7 @@ struct Planner {
   // Returns false once the message is full.
   bool Plan(const Change& change) {
     Database* db = ctx.store.Find(change.db);
-    Record* record = db ? db->ByGuid(change.guid) : nullptr;
+    auto record = db ? db->ByGuid(change.guid) : std::nullopt;
     switch (change.op) {
       case ChangeOp::Add:
       case ChangeOp::Replace: {

@@ -13,6 +13,7 @@ CREATE TABLE IF NOT EXISTS databases(user TEXT NOT NULL, key TEXT NOT NULL, name
   anchor INTEGER, next_guid INTEGER NOT NULL, PRIMARY KEY(user, key));
 CREATE TABLE IF NOT EXISTS records(user TEXT NOT NULL, db TEXT NOT NULL, guid INTEGER NOT NULL,
   luid INTEGER, data BLOB NOT NULL, PRIMARY KEY(user, db, guid));
+CREATE INDEX IF NOT EXISTS records_by_luid ON records(user, db, luid);
 CREATE TABLE IF NOT EXISTS queue(user TEXT NOT NULL, id INTEGER NOT NULL, op TEXT NOT NULL,
   db TEXT NOT NULL, guid INTEGER NOT NULL, luid INTEGER NOT NULL, to_db TEXT NOT NULL,
   new_guid INTEGER NOT NULL, refusals INTEGER NOT NULL, PRIMARY KEY(user, id));
@@ -80,6 +81,10 @@ bool Statement::Run() {
   bool done = Step() == SQLITE_DONE;
   if (stmt_) sqlite3_reset(stmt_);
   return done;
+}
+
+void Statement::Reset() {
+  if (stmt_) sqlite3_reset(stmt_);
 }
 
 std::string Statement::Text(int column) {

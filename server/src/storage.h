@@ -47,6 +47,7 @@ class Statement {
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step();
   bool Run();  // steps a statement without rows, then resets it for reuse
+  void Reset();  // after reading rows: ready to bind and step again
   std::string Text(int column);
   int64_t Int(int column);
   std::optional<int64_t> OptionalInt(int column);

@@ -1,5 +1,6 @@
 #include "user_store.h"
 
+#include "record_table.h"
 #include "text_files.h"
 
 #include <algorithm>
@@ -35,49 +36,44 @@ bool UsableDatabaseName(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.size() <= 64;
 }
 
-Record* Database::ByGuid(int64_t guid) {
-  auto it = byGuid_.find(guid);
-  return it == byGuid_.end() ? nullptr : &records[it->second];
+std::optional<Record> Database::ByGuid(int64_t guid) const { return table_->ByGuid(key_, guid); }
+
+std::optional<Record> Database::ByLuid(int64_t luid) const { return table_->ByLuid(key_, luid); }
+
+std::optional<Record> Database::UnmappedWithData(const std::string& data) const {
+  return table_->UnmappedWithData(key_, data);
 }
 
-Record* Database::ByLuid(int64_t luid) {
-  auto it = byLuid_.find(luid);
-  return it == byLuid_.end() ? nullptr : &records[it->second];
+Record Database::Insert(std::string data) {
+  Record r{nextGuid++, std::nullopt, std::move(data)};
+  table_->Store(key_, r);
+  return r;
 }
 
-void Database::Index(size_t position) {
-  const Record& r = records[position];
-  byGuid_[r.guid] = position;
-  if (r.luid) byLuid_[*r.luid] = position;
+void Database::Store(const Record& record) { table_->Store(key_, record); }
+
+void Database::SetLuid(int64_t guid, int64_t luid) { table_->SetLuid(key_, guid, luid); }
+
+void Database::Erase(int64_t guid) { table_->Erase(key_, guid); }
+
+size_t Database::Count() const { return table_->Count(key_); }
+
+void Database::ForEach(const std::function<void(const Record&)>& visit) const {
+  table_->ForEach(key_, visit);
 }
 
-Record& Database::Insert(std::string data) {
-  return Restore(Record{nextGuid++, std::nullopt, std::move(data)});
+std::vector<Record> Database::Records() const {
+  std::vector<Record> all;
+  ForEach([&](const Record& r) { all.push_back(r); });
+  return all;
 }
 
-Record& Database::Restore(Record record) {
-  records.push_back(std::move(record));
-  Index(records.size() - 1);
-  return records.back();
-}
+UserStore::UserStore(std::string dataDir, std::string user)
+    : dataDir_(std::move(dataDir)), user_(std::move(user)), table_(new RecordTable(user_)) {}
 
-void Database::SetLuid(Record& record, int64_t luid) {
-  if (record.luid) {
-    auto it = byLuid_.find(*record.luid);
-    if (it != byLuid_.end() && &records[it->second] == &record) byLuid_.erase(it);
-  }
-  record.luid = luid;
-  byLuid_[luid] = static_cast<size_t>(&record - records.data());
-}
-
-size_t Database::EraseIf(const std::function<bool(const Record&)>& drop) {
-  size_t removed = std::erase_if(records, drop);
-  if (removed == 0) return 0;
-  byGuid_.clear();
-  byLuid_.clear();
-  for (size_t i = 0; i < records.size(); ++i) Index(i);
-  return removed;
-}
+UserStore::~UserStore() = default;
+UserStore::UserStore(UserStore&&) noexcept = default;
+UserStore& UserStore::operator=(UserStore&&) noexcept = default;
 
 Database* UserStore::Find(const std::string& name) {
   auto it = dbs_.find(DatabaseKey(name));
@@ -88,38 +84,59 @@ bool UserStore::MayOpen(const std::string& name, size_t maxDatabases) {
   return Find(name) || dbs_.size() < maxDatabases;
 }
 
-size_t UserStore::DataBytes() const {
-  size_t bytes = 0;
-  for (const auto& entry : dbs_)
-    for (const auto& r : entry.second.records) bytes += r.data.size();
-  return bytes;
-}
+size_t UserStore::DataBytes() const { return table_->DataBytes(); }
 
 Database& UserStore::Open(const std::string& name) {
-  Database& db = dbs_[DatabaseKey(name)];
-  if (db.name.empty()) db.name = name;
+  std::string key = DatabaseKey(name);
+  Database& db = dbs_[key];
+  if (db.name.empty()) {
+    db.name = name;
+    db.table_ = table_.get();
+    db.key_ = key;
+  }
   return db;
 }
 
+void UserStore::Seen(const std::string& key, int64_t luid) { table_->Seen(key, luid); }
+
+size_t UserStore::DropUnseen(const std::string& key) { return table_->DropUnseen(key); }
+
 Change& UserStore::Queue(Change change) {
   change.id = nextChange_++;
+  queueWritten_.insert(change.id);
   queue_.push_back(std::move(change));
   return queue_.back();
 }
 
+void UserStore::DropFromQueue(const std::function<bool(const Change&)>& drop) {
+  std::erase_if(queue_, [&](const Change& c) {
+    if (!drop(c)) return false;
+    queueWritten_.erase(c.id);
+    queueDropped_.insert(c.id);
+    return true;
+  });
+}
+
 void UserStore::Dequeue(int64_t id) {
-  std::erase_if(queue_, [id](const Change& c) { return c.id == id; });
+  DropFromQueue([id](const Change& c) { return c.id == id; });
+}
+
+void UserStore::ClearQueue() {
+  DropFromQueue([](const Change&) { return true; });
 }
 
 void UserStore::ForgetPending(const std::string& key, int64_t guid) {
-  std::erase_if(queue_, [&](const Change& c) {
+  DropFromQueue([&](const Change& c) {
     return c.db == key && c.guid == guid && (c.op == ChangeOp::Add || c.op == ChangeOp::Replace);
   });
 }
 
 Change* UserStore::QueuedChange(int64_t id) {
   for (auto& c : queue_)
-    if (c.id == id) return &c;
+    if (c.id == id) {
+      queueWritten_.insert(id);
+      return &c;
+    }
   return nullptr;
 }
 

@@ -1,16 +1,18 @@
-// One user's server data, read from the store (storage.h) as a whole and
-// written back in one transaction: the server databases, the queue of
-// server-side changes still to be pushed to the handheld, and the catalogue
-// files already installed.
+// One user's server data in the store (storage.h): the server databases,
+// the queue of server-side changes still to be pushed to the handheld, and
+// the catalogue files already installed. The databases' records are read
+// and written one by one; everything written until Save() is one
+// transaction, which Save() commits (dropping the store uncommitted rolls
+// it back).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace cvserver {
@@ -23,26 +25,33 @@ struct Record {
   std::string data;
 };
 
-// Records are found through indexes by either number, so a message of many
-// records costs time linear in them; change them only through the methods
-// below, which keep the indexes true.
+class RecordTable;
+
+// A server database. Its records stay in the store and are read and written
+// one at a time (indexed by either number), so a user's memory and a
+// message's time do not grow with the records the user holds.
 struct Database {
   std::string name;               // as the handheld names it, e.g. "MemoDB.pdb"
   std::optional<int64_t> anchor;  // the client's Next anchor of the last complete sync
   int64_t nextGuid = 1;
-  std::vector<Record> records;    // in the order they were stored
 
-  Record* ByGuid(int64_t guid);
-  Record* ByLuid(int64_t luid);
-  Record& Insert(std::string data);  // new server-side record
-  Record& Restore(Record record);    // a stored record read back
-  void SetLuid(Record& record, int64_t luid);
-  // Removes the records `drop` picks; returns how many.
-  size_t EraseIf(const std::function<bool(const Record&)>& drop);
+  std::optional<Record> ByGuid(int64_t guid) const;
+  std::optional<Record> ByLuid(int64_t luid) const;
+  // A record not yet on the handheld whose data equals `data`.
+  std::optional<Record> UnmappedWithData(const std::string& data) const;
+  Record Insert(std::string data);  // new server-side record
+  void Store(const Record& record);  // writes a record (new or changed)
+  void SetLuid(int64_t guid, int64_t luid);
+  void Erase(int64_t guid);
+  size_t Count() const;
+  // Every record in the order they were stored, one at a time.
+  void ForEach(const std::function<void(const Record&)>& visit) const;
+  std::vector<Record> Records() const;  // all at once: for small databases only
 
  private:
-  void Index(size_t position);
-  std::unordered_map<int64_t, size_t> byGuid_, byLuid_;  // number -> position in records
+  friend class UserStore;
+  RecordTable* table_ = nullptr;
+  std::string key_;
 };
 
 // A server-side change waiting for the handheld.
@@ -74,10 +83,12 @@ bool UsableDatabaseName(const std::string& name);
 
 class UserStore {
  public:
-  UserStore(std::string dataDir, std::string user)
-      : dataDir_(std::move(dataDir)), user_(std::move(user)) {}
+  UserStore(std::string dataDir, std::string user);
+  ~UserStore();
+  UserStore(UserStore&&) noexcept;
+  UserStore& operator=(UserStore&&) noexcept;
   bool Load(std::string& error);
-  bool Save(std::string& error) const;
+  bool Save(std::string& error);
   // Deletes everything stored for the user.
   static bool Erase(const std::string& dataDir, const std::string& user, std::string& error);
 
@@ -88,19 +99,32 @@ class UserStore {
   Database& Open(const std::string& name);  // finds or creates
   std::map<std::string, Database>& databases() { return dbs_; }
 
-  std::vector<Change>& queue() { return queue_; }
+  // The handheld sends every record of a database it syncs: Seen() notes
+  // each, and DropUnseen() then removes the database's mapped records it
+  // did not send; returns how many.
+  void Seen(const std::string& key, int64_t luid);
+  size_t DropUnseen(const std::string& key);
+
+  // The queue is written back change by change: Save() stores only what
+  // was queued, changed or dropped since Load().
+  const std::vector<Change>& queue() const { return queue_; }
   Change& Queue(Change change);  // assigns the id
   void Dequeue(int64_t id);
+  void ClearQueue();
   // Drops queued Adds and Replaces of a record (it left, or the handheld has it).
   void ForgetPending(const std::string& key, int64_t guid);
-  Change* QueuedChange(int64_t id);
+  Change* QueuedChange(int64_t id);  // to be changed: written back by Save()
 
   std::set<std::string>& installed() { return installed_; }
 
  private:
+  void DropFromQueue(const std::function<bool(const Change&)>& drop);
+
   std::string dataDir_, user_;
+  std::unique_ptr<RecordTable> table_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
   std::vector<Change> queue_;
+  std::set<int64_t> queueWritten_, queueDropped_;  // ids to store and to delete on Save()
   int64_t nextChange_ = 1;
   std::set<std::string> installed_;
 };

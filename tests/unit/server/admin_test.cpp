@@ -19,8 +19,8 @@ class AdminTest : public ServerTest {
   // Gives a record the handheld number luid, as a completed sync would.
   void MapRecord(const std::string& db, int64_t guid, int64_t luid) {
     auto store = Store();
-    store.Find(db)->SetLuid(*store.Find(db)->ByGuid(guid), luid);
-    store.queue().clear();
+    store.Find(db)->SetLuid(guid, luid);
+    store.ClearQueue();
     std::string error;
     ASSERT_TRUE(store.Save(error)) << error;
   }
@@ -40,11 +40,11 @@ TEST_F(AdminTest, ChangesToRecordsNotYetOnTheHandheldFoldIntoTheirAdd) {
   ASSERT_EQ(Queue({"move", "MemoDB", "1", "ToDoDB"}), 0);
   EXPECT_EQ(QueuedOps(), "add ");
   auto store = Store();
-  EXPECT_TRUE(store.Find("MemoDB")->records.empty());
+  EXPECT_TRUE(store.Find("MemoDB")->Count() == 0);
   EXPECT_EQ(store.queue()[0].db, "tododb");
   ASSERT_EQ(Queue({"delete", "ToDoDB", "1"}), 0);
   EXPECT_EQ(QueuedOps(), "");
-  EXPECT_TRUE(Store().Find("ToDoDB")->records.empty());
+  EXPECT_TRUE(Store().Find("ToDoDB")->Count() == 0);
 }
 
 TEST_F(AdminTest, ChangesToHandheldRecordsAreQueuedByTheirNumber) {
@@ -140,7 +140,7 @@ TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
   EXPECT_NE(output.find("#2 add memodb record 2"), std::string::npos) << output;
   EXPECT_EQ(Queue({"clear"}), 0);
   EXPECT_TRUE(Store().queue().empty());
-  EXPECT_EQ(Store().Find("MemoDB")->records.size(), 2u);  // the server's records stay
+  EXPECT_EQ(Store().Find("MemoDB")->Count(), 2u);  // the server's records stay
 
   std::ofstream(dir_ + "/Game.prc") << "game";
   ASSERT_EQ(Admin({"catalog", "add", dir_, dir_ + "/Game.prc"}), 0);

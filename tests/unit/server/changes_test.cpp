@@ -71,7 +71,7 @@ TEST_F(ChangesTest, AddsArePushedAndMapsStored) {
   RunToFinal(reply, again, recid);
   store = Store();
   EXPECT_TRUE(store.queue().empty());
-  EXPECT_EQ(store.Find("MemoDB")->records.size(), 1u);
+  EXPECT_EQ(store.Find("MemoDB")->Count(), 1u);
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "changed");
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChangesTest, RefusedReplacesAndDeletesAreRetriedThenGivenUp) {
     ASSERT_EQ(store.queue().size(), 2u);
     EXPECT_EQ(store.queue()[0].refusals, session);
     if (session == cvserver::Change::kMaxRefusals) break;  // the handheld's copies count again
-    ASSERT_EQ(store.Find("MemoDB")->records.size(), 1u);
+    ASSERT_EQ(store.Find("MemoDB")->Count(), 1u);
     EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "server text");
   }
   // Given up: no longer pushed, but shown.
@@ -150,7 +150,7 @@ TEST_F(ChangesTest, RefusedDeleteIsDoneOnceTheHandheldAccepts) {
   RunToFinal(reply, accepting, recid);
   auto store = Store();
   EXPECT_TRUE(store.queue().empty());
-  EXPECT_TRUE(store.Find("MemoDB")->records.empty());
+  EXPECT_TRUE(store.Find("MemoDB")->Count() == 0);
 }
 
 TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
@@ -173,10 +173,10 @@ TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
   RunToFinal(reply, h, recid);
   auto store = Store();
   const cvserver::Database& db = *store.Find("MemoDB");
-  ASSERT_EQ(db.records.size(), 4u);
+  ASSERT_EQ(db.Count(), 4u);
   std::multiset<std::string> contents;
   std::set<int64_t> luids;
-  for (const auto& r : db.records) {
+  for (const auto& r : db.Records()) {
     contents.insert(r.data);
     luids.insert(r.luid.value_or(-1));
   }
@@ -210,11 +210,11 @@ TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
   cvserver::Database* memo = store.Find("MemoDB");
   cvserver::Database* todo = store.Find("ToDoDB");
   ASSERT_NE(todo, nullptr);
-  EXPECT_EQ(memo->records.size(), 1u);
+  EXPECT_EQ(memo->Count(), 1u);
   EXPECT_EQ(memo->ByLuid(10)->data, "one");
-  ASSERT_NE(todo->ByLuid(12), nullptr);
+  ASSERT_TRUE(todo->ByLuid(12).has_value());
   EXPECT_EQ(todo->ByLuid(12)->data, "one");
-  ASSERT_NE(todo->ByLuid(13), nullptr);
+  ASSERT_TRUE(todo->ByLuid(13).has_value());
   EXPECT_EQ(todo->ByLuid(13)->data, "two");
   EXPECT_TRUE(store.queue().empty());
 }
@@ -230,7 +230,7 @@ TEST_F(ChangesTest, GetsReadHandheldRecords) {
   long recid = 1;
   RunToFinal(reply, h, recid);
   auto store = Store();
-  ASSERT_NE(store.Find("MemoDB")->ByLuid(77), nullptr);
+  ASSERT_TRUE(store.Find("MemoDB")->ByLuid(77).has_value());
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->data, "handheld DBNAME:MemoDB.pdb;RECID:77;");
   EXPECT_TRUE(store.queue().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(ChangesTest, ManyChangesSpreadOverSeveralMessages) {
   EXPECT_LT(sent, 20);  // within the handheld's message limit
   auto store = Store();
   EXPECT_TRUE(store.queue().empty());
-  for (const auto& r : store.Find("MemoDB")->records) EXPECT_TRUE(r.luid.has_value()) << r.guid;
+  for (const auto& r : store.Find("MemoDB")->Records()) EXPECT_TRUE(r.luid.has_value()) << r.guid;
 }
 
 TEST_F(ChangesTest, PackageClosesBeforeTheHandheldsMessageLimit) {
@@ -263,7 +263,7 @@ TEST_F(ChangesTest, PackageClosesBeforeTheHandheldsMessageLimit) {
   EXPECT_LE(sent, 21);  // the handheld sends at most 20 messages after its first
   auto store = Store();
   size_t mapped = 0;
-  for (const auto& r : store.Find("MemoDB")->records) mapped += r.luid.has_value();
+  for (const auto& r : store.Find("MemoDB")->Records()) mapped += r.luid.has_value();
   EXPECT_GT(mapped, 0u);
   EXPECT_EQ(mapped + store.queue().size(), static_cast<size_t>(kRecords));  // the rest waits
 }

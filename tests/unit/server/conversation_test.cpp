@@ -119,7 +119,7 @@ TEST_F(ConversationTest, HandheldRecordsAreStoredAndMirrored) {
   cvserver::Database* db = store.Find("memodb");
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(db->name, "MemoDB.pdb");
-  ASSERT_EQ(db->records.size(), 2u);
+  ASSERT_EQ(db->Count(), 2u);
   EXPECT_EQ(db->ByLuid(11)->data, "first memo");
   EXPECT_EQ(db->ByLuid(12)->data, std::string("bin\0ary", 7));
 
@@ -127,7 +127,7 @@ TEST_F(ConversationTest, HandheldRecordsAreStoredAndMirrored) {
   SyncMemo(1000, 2000, {{12, "edited"}, {13, "new"}});
   store = Store();
   db = store.Find("MemoDB");
-  EXPECT_EQ(db->ByLuid(11), nullptr);
+  EXPECT_FALSE(db->ByLuid(11).has_value());
   EXPECT_EQ(db->ByLuid(12)->data, "edited");
   EXPECT_EQ(db->ByLuid(13)->data, "new");
 }
@@ -145,7 +145,7 @@ TEST_F(ConversationTest, MalformedRecordsAreRefusedNotStored) {
   EXPECT_TRUE(refused);
   auto store = Store();
   cvserver::Database* db = store.Find("MemoDB");
-  EXPECT_TRUE(!db || db->records.empty());
+  EXPECT_TRUE(!db || db->Count() == 0);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void RunCase(int breakAt, int killAfterMs, bool keepsMaps) {
   std::string error;
   ASSERT_TRUE(store.Load(error)) << error;
   std::map<long, std::string> onServer;
-  for (const auto& r : store.Find("MemoDB")->records) {
+  for (const auto& r : store.Find("MemoDB")->Records()) {
     ASSERT_TRUE(r.luid) << r.data;
     EXPECT_EQ(device.records.count(*r.luid), 1u) << r.data;
     onServer[*r.luid] = r.data;

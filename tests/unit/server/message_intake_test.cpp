@@ -64,7 +64,7 @@ TEST_F(MessageIntakeTest, ALargePackageStreamsThrough) {
   long recid = 1;
   RunToFinal(reply, h, recid);
   auto store = Store();
-  ASSERT_EQ(store.Find("MemoDB")->records.size(), records.size());
+  ASSERT_EQ(store.Find("MemoDB")->Count(), records.size());
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(1000 + 12345)->data, "memo number 12345");
 }
 
@@ -81,7 +81,7 @@ TEST_F(MessageIntakeTest, AMessageCutShortChangesNothingStored) {
   EXPECT_EQ(res->status, 400);
   auto store = Store();
   const cvserver::Database* db = store.Find("MemoDB");
-  EXPECT_TRUE(!db || db->records.empty());
+  EXPECT_TRUE(!db || db->Count() == 0);
 }
 
 TEST_F(MessageIntakeTest, AnAccountStoresNoMoreThanItsLimits) {
@@ -108,8 +108,8 @@ TEST_F(MessageIntakeTest, AnAccountStoresNoMoreThanItsLimits) {
     if (status->Text("Cmd") == "Add") syncCodes.push_back(std::stoi(status->Text("Data")));
   EXPECT_EQ(syncCodes, (std::vector<int>{420, 420}));
   auto store = Store();
-  EXPECT_EQ(store.Find("MemoDB")->records.size(), 3u);
-  EXPECT_TRUE(store.Find("ToDoDB")->records.empty());
+  EXPECT_EQ(store.Find("MemoDB")->Count(), 3u);
+  EXPECT_TRUE(store.Find("ToDoDB")->Count() == 0);
   EXPECT_EQ(store.Find("DateBookDB"), nullptr);
   auto log = cvserver::ReadWholeFile(dir_ + "/all.log").value_or("");
   EXPECT_NE(log.find("3 records stored, 1 refused: over the account's limits"), std::string::npos) << log;

@@ -33,7 +33,7 @@ class SessionSecurityTest : public ServerTest {
     std::string out;
     cvserver::UserStore store = Store(user);
     for (const auto& [key, db] : store.databases())
-      for (const auto& r : db.records) out += db.name + ":" + r.data + "\n";
+      for (const auto& r : db.Records()) out += db.name + ":" + r.data + "\n";
     return out;
   }
 };
