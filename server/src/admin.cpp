@@ -5,6 +5,7 @@
 #include "admin_verbs.h"
 #include "catalog.h"
 #include "text_files.h"
+#include "change_queue.h"
 #include "user_store.h"
 
 #include <cctype>
@@ -88,7 +89,7 @@ int DumpVerb(const std::vector<std::string>& a) {
                 << r.data.size() << " bytes  \"" << Preview(r.data) << "\"\n";
     });
   }
-  for (const auto& c : store.queue())
+  store.queue().ForEach(0, [](const Change& c) {
     std::cout << "queued #" << c.id << " " << ChangeOpName(c.op) << " " << c.db << " record "
               << c.guid << " handheld " << c.luid
               << (c.toDb.empty() ? "" : " to " + c.toDb + " record " + std::to_string(c.newGuid))
@@ -96,6 +97,8 @@ int DumpVerb(const std::vector<std::string>& a) {
                   : c.refusals > 0 ? "  refused " + std::to_string(c.refusals) + " times"
                                    : "")
               << "\n";
+    return true;
+  });
   for (const auto& name : store.installed()) std::cout << "installed " << name << "\n";
   return 0;
 }

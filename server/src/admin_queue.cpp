@@ -1,6 +1,7 @@
 #include "accounts.h"
 #include "address.h"
 #include "admin_verbs.h"
+#include "change_queue.h"
 #include "text_files.h"
 #include "user_store.h"
 
@@ -16,12 +17,6 @@ std::optional<std::string> RecordData(const std::string& arg) {
   return arg;
 }
 
-bool HasPendingAdd(UserStore& store, const std::string& key, int64_t guid) {
-  for (const auto& c : store.queue())
-    if (c.op == ChangeOp::Add && c.db == key && c.guid == guid) return true;
-  return false;
-}
-
 // Applies a change to the server's copy now and queues it for the handheld.
 int QueueChange(UserStore& store, const std::string& op, const std::vector<std::string>& a) {
   auto need = [&](size_t n) { return a.size() == n; };
@@ -34,7 +29,7 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     auto data = RecordData(a[1]);
     if (!data) return Fail("cannot read " + a[1]);
     Record r = store.Open(dbName).Insert(*data);
-    store.Queue({0, ChangeOp::Add, key, r.guid, -1, {}, 0});
+    store.queue().Add({0, ChangeOp::Add, key, r.guid, -1, {}, 0});
     std::cout << "record " << r.guid << " added to " << dbName << "\n";
     return 0;
   }
@@ -42,7 +37,7 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     auto luid = ExactNumber(a[1]);
     if (!luid) return Fail("RECID must be a number");
     store.Open(dbName);
-    store.Queue({0, ChangeOp::Get, key, 0, *luid, {}, 0});
+    store.queue().Add({0, ChangeOp::Get, key, 0, *luid, {}, 0});
     std::cout << "read of handheld record " << *luid << " queued\n";
     return 0;
   }
@@ -55,25 +50,25 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
     if (!data) return Fail("cannot read " + a[2]);
     r->data = *data;
     db->Store(*r);
-    if (r->luid) store.Queue({0, ChangeOp::Replace, key, r->guid, *r->luid, {}, 0});
-    else if (!HasPendingAdd(store, key, r->guid)) store.Queue({0, ChangeOp::Add, key, r->guid, -1, {}, 0});
+    if (r->luid) store.queue().Add({0, ChangeOp::Replace, key, r->guid, *r->luid, {}, 0});
+    else if (!store.queue().HasPendingAdd(key, r->guid)) store.queue().Add({0, ChangeOp::Add, key, r->guid, -1, {}, 0});
   } else if (op == "delete" && need(2)) {
-    store.ForgetPending(key, r->guid);
-    if (r->luid) store.Queue({0, ChangeOp::Delete, key, r->guid, *r->luid, {}, 0});
+    store.queue().ForgetPending(key, r->guid);
+    if (r->luid) store.queue().Add({0, ChangeOp::Delete, key, r->guid, *r->luid, {}, 0});
     db->Erase(*guid);
   } else if ((op == "copy" || op == "move") && need(3)) {
     Record copy = *r;
     std::string toKey = DatabaseKey(a[2]);
     if (op == "move") {
-      store.ForgetPending(key, r->guid);
+      store.queue().ForgetPending(key, r->guid);
       db->Erase(*guid);
     }
     Record added = store.Open(a[2]).Insert(copy.data);
     if (copy.luid)
-      store.Queue({0, op == "copy" ? ChangeOp::Copy : ChangeOp::Move, key, copy.guid, *copy.luid,
+      store.queue().Add({0, op == "copy" ? ChangeOp::Copy : ChangeOp::Move, key, copy.guid, *copy.luid,
                    toKey, added.guid});
     else
-      store.Queue({0, ChangeOp::Add, toKey, added.guid, -1, {}, 0});
+      store.queue().Add({0, ChangeOp::Add, toKey, added.guid, -1, {}, 0});
     std::cout << "record " << added.guid << " in " << a[2] << "\n";
   } else {
     return Fail("wrong arguments for \"queue " + op + "\" (see --help)");
@@ -82,10 +77,12 @@ int QueueChange(UserStore& store, const std::string& op, const std::vector<std::
 }
 
 void ListQueue(UserStore& store) {
-  for (const auto& c : store.queue())
+  store.queue().ForEach(0, [](const Change& c) {
     std::cout << "#" << c.id << " " << ChangeOpName(c.op) << " " << c.db << " record " << c.guid
               << " handheld " << c.luid << (c.toDb.empty() ? "" : " to " + c.toDb)
               << (c.refusals ? " refused " + std::to_string(c.refusals) + " times" : "") << "\n";
+    return true;
+  });
 }
 
 }  // namespace
@@ -103,17 +100,19 @@ int QueueVerb(const std::vector<std::string>& a) {
   UserStore store(a[0], a[1]);
   std::string error;
   if (!store.Load(error)) return Fail(error);
-  int rc = 0;
   if (action == "list") {
     ListQueue(store);
     return 0;
   }
+  // Taken before the change, so the record numbers given out are the store's latest.
+  if (!store.BeginWrite()) return Fail("cannot write the data of " + a[1]);
   if (action == "clear") {
-    std::cout << store.queue().size() << " queued changes dropped\n";
-    store.ClearQueue();
-  } else {
-    rc = QueueChange(store, action, std::vector<std::string>(a.begin() + 3, a.end()));
+    size_t dropped = store.queue().Clear();
+    if (!store.Save(error)) return Fail(error);
+    std::cout << dropped << " queued changes dropped\n";
+    return 0;
   }
+  int rc = QueueChange(store, action, std::vector<std::string>(a.begin() + 3, a.end()));
   if (rc == 0 && !store.Save(error)) return Fail(error);
   return rc;
 }

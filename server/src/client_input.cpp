@@ -2,6 +2,7 @@
 
 #include "address.h"
 #include "base64.h"
+#include "change_queue.h"
 #include "reply.h"
 
 #include <map>
@@ -20,11 +21,11 @@ int CodeOf(const Element& status) {
 // A Copy or Move the handheld refused leaves the destination record only on
 // the server: it is sent again as a plain Add.
 void RequeueAsAdd(MessageContext& ctx, const Change& change) {
-  ctx.store.Queue(Change{0, ChangeOp::Add, change.toDb, change.newGuid, -1, {}, 0});
+  ctx.store.queue().Add(Change{0, ChangeOp::Add, change.toDb, change.newGuid, -1, {}, 0});
 }
 
 void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
-  Change* change = ctx.store.QueuedChange(changeId);
+  std::optional<Change> change = ctx.store.queue().Find(changeId);
   if (!change) return;
   std::string what = std::string(ChangeOpName(change->op)) + " #" + std::to_string(changeId) +
                      " in " + change->db;
@@ -34,7 +35,8 @@ void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
                  change->op == ChangeOp::Delete;
   if (!ok && retried) {
     // The cause may pass (a full handheld): tried again next session, a few times.
-    if (++change->refusals >= Change::kMaxRefusals)
+    ctx.store.queue().SetRefusals(changeId, ++change->refusals);
+    if (change->givenUp())
       ctx.Log(what + " given up after " + std::to_string(change->refusals) + " refusals");
     return;
   }
@@ -46,7 +48,7 @@ void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
     return g.second == changeId;
   });
   if (ok && change->op == ChangeOp::Get) return;  // done when its Results arrive
-  ctx.store.Dequeue(changeId);
+  ctx.store.queue().Remove(changeId);
 }
 
 std::optional<int64_t> MapItemNumber(const Element& mapItem) {
@@ -117,7 +119,7 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
     std::string address = item->Text("Source/LocURI");
     auto pending = ctx.session.pendingGets.find(address);
     if (pending == ctx.session.pendingGets.end()) continue;
-    Change* change = ctx.store.QueuedChange(pending->second);
+    std::optional<Change> change = ctx.store.queue().Find(pending->second);
     auto data = Base64Decode(item->Text("Data"));
     Database* db = change ? ctx.store.Find(change->db) : nullptr;
     if (db && data) {
@@ -130,7 +132,7 @@ void ApplyClientResults(MessageContext& ctx, const Element& results) {
     } else {
       ctx.Log("unusable result for \"" + address + "\" ignored");
     }
-    if (change) ctx.store.Dequeue(change->id);
+    if (change) ctx.store.queue().Remove(change->id);
     ctx.session.pendingGets.erase(pending);
   }
 }

@@ -1,23 +1,12 @@
 #include "client_sync.h"
 
 #include "address.h"
-#include "base64.h"
+#include "change_queue.h"
 #include "reply.h"
 
 namespace cvserver {
 
 namespace {
-
-// Handheld records that a queued Replace or Delete is still to change: the
-// server's change wins over the copy the handheld sends meanwhile (otherwise
-// a refused Delete would bring the record back to the server).
-std::set<std::pair<std::string, int64_t>> PendingOnHandheld(UserStore& store) {
-  std::set<std::pair<std::string, int64_t>> pending;
-  for (const Change& c : store.queue())
-    if ((c.op == ChangeOp::Replace || c.op == ChangeOp::Delete) && !c.givenUp())
-      pending.insert({c.db, c.luid});
-  return pending;
-}
 
 bool SlowSync(const Session& session, const std::string& key) {
   for (const auto& a : session.alerted)
@@ -27,21 +16,12 @@ bool SlowSync(const Session& session, const std::string& key) {
 
 }  // namespace
 
-ClientSync::ClientSync(MessageContext& ctx)
-    : ctx_(ctx), pending_(PendingOnHandheld(ctx.store)), bytes_(ctx.store.DataBytes()) {}
+ClientSync::ClientSync(MessageContext& ctx) : ctx_(ctx), bytes_(ctx.store.DataBytes()) {}
 
-void ClientSync::Item(const Element& command, const Element& item) {
-  std::string address = item.Text("Source/LocURI");
-  if (address.empty()) address = item.Text("Target/LocURI");
-  DatabaseName name = AddressDatabase(address);
-  auto luid = AddressRecord(address);
-  std::string itemFormat = item.Text("Meta/Format");
-  bool b64 = NameIs(itemFormat.empty() ? command.Text("Meta/Format") : itemFormat, "b64");
-  auto data = b64 ? Base64Decode(item.Text("Data")) : std::optional(item.Text("Data"));
-  if (!UsableDatabaseName(name.name + "." + name.suffix) || !luid || !data) {
-    code_ = 400;
-    return;
-  }
+void ClientSync::Item(IncomingRecord record) {
+  const IncomingRecord& name = record;
+  const int64_t luid = record.luid;
+  std::string& data = record.data;
   std::string fullName = name.suffix.empty() ? name.name : name.name + "." + name.suffix;
   const AccountLimits& limits = ctx_.limits;
   if (!ctx_.store.MayOpen(fullName, limits.databases)) {
@@ -54,8 +34,11 @@ void ClientSync::Item(const Element& command, const Element& item) {
     db.name = name.name + "." + name.suffix;
   std::string key = DatabaseKey(db.name);
   seen_.insert(key);
-  ctx_.store.Seen(key, *luid);
-  if (pending_.count({key, *luid})) {
+  ctx_.store.Seen(key, luid);
+  // The server's queued Replace or Delete of a record wins over the copy the
+  // handheld sends meanwhile (otherwise a refused Delete would bring the
+  // record back to the server).
+  if (ctx_.store.queue().DueOnHandheld(key, luid)) {
     ++kept_;
     return;
   }
@@ -63,40 +46,41 @@ void ClientSync::Item(const Element& command, const Element& item) {
   // means to add (its Add was stored but the Map was lost with the
   // connection): a handheld record equal to a server record not yet on the
   // handheld is paired with it instead of stored twice.
-  std::optional<Record> r = db.ByLuid(*luid);
-  if (!r && SlowSync(ctx_.session, key) && (r = db.UnmappedWithData(*data))) {
-    ctx_.store.ForgetPending(key, r->guid);
+  std::optional<Record> r = db.ByLuid(luid);
+  if (!r && SlowSync(ctx_.session, key) && (r = db.UnmappedWithData(data))) {
+    ctx_.store.queue().ForgetPending(key, r->guid);
     ++paired_;
   }
   size_t before = r ? r->data.size() : 0;
   auto [count, counted] = counts_.try_emplace(key, 0);
   if (counted) count->second = db.Count();
   if ((!r && count->second >= limits.recordsPerDatabase) ||
-      bytes_ - before + data->size() > limits.bytes) {
+      bytes_ - before + data.size() > limits.bytes) {
     code_ = 420;
     ++overLimit_;
     return;
   }
-  bytes_ = bytes_ - before + data->size();
+  bytes_ = bytes_ - before + data.size();
   if (!r) {
     r = Record{db.nextGuid++, std::nullopt, {}};
     ++count->second;
   }
-  r->luid = *luid;
-  r->data = std::move(*data);
+  r->luid = luid;
+  r->data = std::move(data);
   db.Store(*r);
   ++stored_;
 }
 
-void ClientSync::CommandEnd(const Element& command) {
+void ClientSync::Malformed() { code_ = 400; }
+
+void ClientSync::CommandEnd(Element& status) {
   std::string refused = code_ == 200   ? ""
                         : overLimit_ ? ", " + std::to_string(overLimit_) +
                                            " refused: over the account's limits"
                                      : ", malformed items refused";
-  ctx_.Log(std::string(NameIs(command.name, "Add") ? "Add" : "Replace") + " from the handheld: " +
-           std::to_string(stored_) + " records stored" + refused);
-  AddStatus(ctx_.body, ctx_.session.NextCmdId(), ctx_.msgRef, command.Text("CmdID"), command.name,
-            code_);
+  ctx_.Log(std::string(NameIs(status.Text("Cmd"), "Add") ? "Add" : "Replace") +
+           " from the handheld: " + std::to_string(stored_) + " records stored" + refused);
+  status.children.back()->text = std::to_string(code_);  // its Data
   code_ = 200;
   stored_ = overLimit_ = 0;
 }

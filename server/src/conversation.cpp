@@ -4,7 +4,7 @@
 #include "alerts.h"
 #include "catalog.h"
 #include "client_input.h"
-#include "client_sync.h"
+#include "sync_intake.h"
 #include "message_context.h"
 #include "reply.h"
 #include "server_changes.h"
@@ -93,9 +93,14 @@ struct MessageAnswer::State {
   std::string loadError;
   ReplyFrame reply;
   std::optional<MessageContext> ctx;
-  std::optional<ClientSync> sync;  // the Sync being received
+  std::optional<SyncIntake> syncs;  // the records of the client's Syncs
   Element alerts;                  // the server's Alerts, placed after the Statuses
   bool first = false;
+
+  SyncIntake& Syncs() {
+    if (!syncs) syncs.emplace(*ctx, config.dataDir);
+    return *syncs;
+  }
 };
 
 MessageAnswer::MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl)
@@ -132,25 +137,25 @@ bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
   }
   if (Under(open, {"SyncAgent", "SyncBody", "Sync"}) &&
       (NameIs(done.name, "Add") || NameIs(done.name, "Replace"))) {
-    if (!st.sync) st.sync.emplace(*st.ctx);
-    st.sync->CommandEnd(done);
+    st.Syncs().CommandEnd(done);
     return true;
   }
   if (Under(open, {"SyncAgent", "SyncBody", "Sync", "Add"}) ||
       Under(open, {"SyncAgent", "SyncBody", "Sync", "Replace"})) {
     if (!NameIs(done.name, "Item")) return false;
-    if (!st.sync) st.sync.emplace(*st.ctx);
-    st.sync->Item(*open.back(), done);
+    st.Syncs().Item(*open.back(), done);
     return true;
   }
   if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Sync")) {
-    if (st.sync) st.sync->End();
-    st.sync.reset();
+    st.Syncs().SyncEnd();
     return true;
   }
   return false;
 }
 
+// The message's changes are applied and stored in one transaction, taken
+// now that the whole message has arrived. When it cannot be stored, the
+// reply says so (header Status 500, Final) and claims nothing.
 Element MessageAnswer::Finish(const Element& message) {
   State& st = *state_;
   Session& s = st.session;
@@ -159,24 +164,31 @@ Element MessageAnswer::Finish(const Element& message) {
     return std::move(st.reply.root);
   }
   MessageContext& ctx = *st.ctx;
-  if (const Element* clientBody = message.Child("SyncBody")) ReadRestOfBody(ctx, *clientBody);
-  for (auto& a : st.alerts.children) ctx.body.children.push_back(std::move(a));
-
-  bool pushed = false;
-  if (!st.first && !s.finished && s.clientMessages <= kLastPushMessage)
-    pushed = AddServerChanges(ctx, Serialize(st.reply.root).size(),
-                              MessageBudget(*message.Child("SyncHdr"), st.config));
-  if (!st.first && !pushed) {
-    if (!s.finished) {
-      CommitAnchors(ctx);
-      ctx.Log("package complete: final message sent");
+  bool stored = st.store->BeginWrite() && (!st.syncs || st.syncs->Apply());
+  if (stored) {
+    if (const Element* clientBody = message.Child("SyncBody")) ReadRestOfBody(ctx, *clientBody);
+    for (auto& a : st.alerts.children) ctx.body.children.push_back(std::move(a));
+    bool pushed = false;
+    if (!st.first && !s.finished && s.clientMessages <= kLastPushMessage)
+      pushed = AddServerChanges(ctx, Serialize(st.reply.root).size(),
+                                MessageBudget(*message.Child("SyncHdr"), st.config));
+    bool closing = !st.first && !pushed;
+    if (closing && !s.finished) CommitAnchors(ctx);
+    std::string error;
+    if (!(stored = st.store->Save(error))) ctx.Log("cannot store the server data: " + error);
+    if (stored && closing) {
+      if (!s.finished) ctx.Log("package complete: final message sent");
+      s.finished = true;
+      st.reply.body->Add("Final");
     }
-    s.finished = true;
-    st.reply.body->Add("Final");
   }
-  std::string error;
-  if (!st.store->Save(error)) ctx.Log("cannot store the server data: " + error);
-  return std::move(st.reply.root);
+  if (stored) return std::move(st.reply.root);
+  const Element& header = *message.Child("SyncHdr");
+  ReplyFrame failed = StartReply(header, s.serverMsgId, {});
+  AddHeaderStatus(*failed.body, 1, header, 500);
+  failed.body->Add("Final");
+  s.finished = true;
+  return std::move(failed.root);
 }
 
 Element RefuseCredentials(const Element& message) {

@@ -1,6 +1,7 @@
 #include "server_changes.h"
 
 #include "base64.h"
+#include "change_queue.h"
 #include "reply.h"
 
 #include <map>
@@ -163,10 +164,11 @@ struct Planner {
 bool AddServerChanges(MessageContext& ctx, size_t used, size_t budget) {
   Planner p{ctx, Budget(used, budget), {}, {}, {}, {}, {}};
   bool room = true;
-  for (const Change& change : ctx.store.queue()) {
-    if (ctx.session.sentChanges.count(change.id) || change.givenUp()) continue;
-    if (!(room = p.Plan(change))) break;
-  }
+  // Read entry by entry, only as far as the message has room.
+  ctx.store.queue().ForEach(0, [&](const Change& change) {
+    if (ctx.session.sentChanges.count(change.id) || change.givenUp()) return true;
+    return room = p.Plan(change);
+  });
   for (const auto& entry : ctx.catalog.entries()) {
     if (!room) break;
     if (ctx.store.installed().count(entry.name) || ctx.session.offered.count(entry.name)) continue;
@@ -174,7 +176,7 @@ bool AddServerChanges(MessageContext& ctx, size_t used, size_t budget) {
   }
   for (int64_t id : p.dropped) {
     ctx.Log("queued change #" + std::to_string(id) + " no longer applies: dropped");
-    ctx.store.Dequeue(id);
+    ctx.store.queue().Remove(id);
   }
   p.Emit();
   return p.budget.taken();

@@ -17,6 +17,8 @@ CREATE INDEX IF NOT EXISTS records_by_luid ON records(user, db, luid);
 CREATE TABLE IF NOT EXISTS queue(user TEXT NOT NULL, id INTEGER NOT NULL, op TEXT NOT NULL,
   db TEXT NOT NULL, guid INTEGER NOT NULL, luid INTEGER NOT NULL, to_db TEXT NOT NULL,
   new_guid INTEGER NOT NULL, refusals INTEGER NOT NULL, PRIMARY KEY(user, id));
+CREATE INDEX IF NOT EXISTS queue_by_record ON queue(user, db, guid);
+CREATE INDEX IF NOT EXISTS queue_by_handheld ON queue(user, db, luid);
 CREATE TABLE IF NOT EXISTS installed(user TEXT NOT NULL, file TEXT NOT NULL, PRIMARY KEY(user, file));
 )";
 

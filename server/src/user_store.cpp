@@ -1,5 +1,6 @@
 #include "user_store.h"
 
+#include "change_queue.h"
 #include "record_table.h"
 #include "text_files.h"
 
@@ -100,44 +101,5 @@ Database& UserStore::Open(const std::string& name) {
 void UserStore::Seen(const std::string& key, int64_t luid) { table_->Seen(key, luid); }
 
 size_t UserStore::DropUnseen(const std::string& key) { return table_->DropUnseen(key); }
-
-Change& UserStore::Queue(Change change) {
-  change.id = nextChange_++;
-  queueWritten_.insert(change.id);
-  queue_.push_back(std::move(change));
-  return queue_.back();
-}
-
-void UserStore::DropFromQueue(const std::function<bool(const Change&)>& drop) {
-  std::erase_if(queue_, [&](const Change& c) {
-    if (!drop(c)) return false;
-    queueWritten_.erase(c.id);
-    queueDropped_.insert(c.id);
-    return true;
-  });
-}
-
-void UserStore::Dequeue(int64_t id) {
-  DropFromQueue([id](const Change& c) { return c.id == id; });
-}
-
-void UserStore::ClearQueue() {
-  DropFromQueue([](const Change&) { return true; });
-}
-
-void UserStore::ForgetPending(const std::string& key, int64_t guid) {
-  DropFromQueue([&](const Change& c) {
-    return c.db == key && c.guid == guid && (c.op == ChangeOp::Add || c.op == ChangeOp::Replace);
-  });
-}
-
-Change* UserStore::QueuedChange(int64_t id) {
-  for (auto& c : queue_)
-    if (c.id == id) {
-      queueWritten_.insert(id);
-      return &c;
-    }
-  return nullptr;
-}
 
 }  // namespace cvserver

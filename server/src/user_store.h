@@ -1,9 +1,9 @@
 // One user's server data in the store (storage.h): the server databases,
-// the queue of server-side changes still to be pushed to the handheld, and
-// the catalogue files already installed. The databases' records are read
-// and written one by one; everything written until Save() is one
-// transaction, which Save() commits (dropping the store uncommitted rolls
-// it back).
+// the queue of server-side changes still to be pushed to the handheld
+// (change_queue.h), and the catalogue files already installed. Records and
+// queue entries are read and written one by one; everything written until
+// Save() is one transaction, which Save() commits (dropping the store
+// uncommitted rolls it back).
 #pragma once
 
 #include <cstdint>
@@ -81,6 +81,8 @@ std::string DatabaseKey(const std::string& name);
 // Handheld database names are short; anything else from the network is refused.
 bool UsableDatabaseName(const std::string& name);
 
+class ChangeQueue;
+
 class UserStore {
  public:
   UserStore(std::string dataDir, std::string user);
@@ -88,6 +90,11 @@ class UserStore {
   UserStore(UserStore&&) noexcept;
   UserStore& operator=(UserStore&&) noexcept;
   bool Load(std::string& error);
+  // Begins the write transaction (reading the databases' counters afresh,
+  // since another process may have added records meanwhile); the first
+  // change begins it too. Reads before it take no lock.
+  bool BeginWrite();
+  // Commits everything written since the transaction began.
   bool Save(std::string& error);
   // Deletes everything stored for the user.
   static bool Erase(const std::string& dataDir, const std::string& user, std::string& error);
@@ -105,27 +112,15 @@ class UserStore {
   void Seen(const std::string& key, int64_t luid);
   size_t DropUnseen(const std::string& key);
 
-  // The queue is written back change by change: Save() stores only what
-  // was queued, changed or dropped since Load().
-  const std::vector<Change>& queue() const { return queue_; }
-  Change& Queue(Change change);  // assigns the id
-  void Dequeue(int64_t id);
-  void ClearQueue();
-  // Drops queued Adds and Replaces of a record (it left, or the handheld has it).
-  void ForgetPending(const std::string& key, int64_t guid);
-  Change* QueuedChange(int64_t id);  // to be changed: written back by Save()
+  ChangeQueue& queue() { return *queue_; }  // after Load()
 
   std::set<std::string>& installed() { return installed_; }
 
  private:
-  void DropFromQueue(const std::function<bool(const Change&)>& drop);
-
   std::string dataDir_, user_;
   std::unique_ptr<RecordTable> table_;
+  std::unique_ptr<ChangeQueue> queue_;
   std::map<std::string, Database> dbs_;  // by DatabaseKey
-  std::vector<Change> queue_;
-  std::set<int64_t> queueWritten_, queueDropped_;  // ids to store and to delete on Save()
-  int64_t nextChange_ = 1;
   std::set<std::string> installed_;
 };
 

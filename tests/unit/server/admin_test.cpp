@@ -20,14 +20,14 @@ class AdminTest : public ServerTest {
   void MapRecord(const std::string& db, int64_t guid, int64_t luid) {
     auto store = Store();
     store.Find(db)->SetLuid(guid, luid);
-    store.ClearQueue();
+    store.queue().Clear();
     std::string error;
     ASSERT_TRUE(store.Save(error)) << error;
   }
   std::string QueuedOps() {
     std::string ops;
     auto store = Store();
-    for (const auto& c : store.queue()) ops += std::string(cvserver::ChangeOpName(c.op)) + " ";
+    for (const auto& c : store.queue().All()) ops += std::string(cvserver::ChangeOpName(c.op)) + " ";
     return ops;
   }
 };
@@ -41,7 +41,7 @@ TEST_F(AdminTest, ChangesToRecordsNotYetOnTheHandheldFoldIntoTheirAdd) {
   EXPECT_EQ(QueuedOps(), "add ");
   auto store = Store();
   EXPECT_TRUE(store.Find("MemoDB")->Count() == 0);
-  EXPECT_EQ(store.queue()[0].db, "tododb");
+  EXPECT_EQ(store.queue().All()[0].db, "tododb");
   ASSERT_EQ(Queue({"delete", "ToDoDB", "1"}), 0);
   EXPECT_EQ(QueuedOps(), "");
   EXPECT_TRUE(Store().Find("ToDoDB")->Count() == 0);
@@ -57,9 +57,9 @@ TEST_F(AdminTest, ChangesToHandheldRecordsAreQueuedByTheirNumber) {
   ASSERT_EQ(Queue({"delete", "MemoDB", "1"}), 0);
   EXPECT_EQ(QueuedOps(), "copy get delete ");  // the delete makes the replace moot
   auto store = Store();
-  EXPECT_EQ(store.queue()[0].luid, 31);
-  EXPECT_EQ(store.queue()[2].luid, 31);
-  EXPECT_EQ(store.Find("ToDoDB")->ByGuid(store.queue()[0].newGuid)->data, "new text");
+  EXPECT_EQ(store.queue().All()[0].luid, 31);
+  EXPECT_EQ(store.queue().All()[2].luid, 31);
+  EXPECT_EQ(store.Find("ToDoDB")->ByGuid(store.queue().All()[0].newGuid)->data, "new text");
 }
 
 TEST_F(AdminTest, BadArgumentsChangeNothing) {
@@ -75,7 +75,7 @@ TEST_F(AdminTest, BadArgumentsChangeNothing) {
   EXPECT_EQ(Admin({"catalog", "add", dir_, dir_ + "/no-such-file"}), 1);
   auto store = Store();
   EXPECT_TRUE(store.databases().empty());
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
 }
 
 TEST_F(AdminTest, DumpShowsRecordsQueueAndInstalledFiles) {
@@ -139,7 +139,7 @@ TEST_F(AdminTest, AccountsQueuesAndTheCatalogueCanBeListedAndChanged) {
   EXPECT_EQ(RunProgram("queue " + dir_ + " alice list", output), 0);
   EXPECT_NE(output.find("#2 add memodb record 2"), std::string::npos) << output;
   EXPECT_EQ(Queue({"clear"}), 0);
-  EXPECT_TRUE(Store().queue().empty());
+  EXPECT_TRUE(Store().queue().All().empty());
   EXPECT_EQ(Store().Find("MemoDB")->Count(), 2u);  // the server's records stay
 
   std::ofstream(dir_ + "/Game.prc") << "game";

@@ -54,7 +54,7 @@ TEST_F(ChangesTest, AddsArePushedAndMapsStored) {
   auto store = Store();
   EXPECT_EQ(store.Find("MemoDB")->ByGuid(1)->luid, 42);
   EXPECT_EQ(store.Find("MemoDB")->ByGuid(2)->luid, 43);
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
 
   // Later changes address the handheld's numbers.
   Queue({"replace", "MemoDB", "1", "changed"});
@@ -70,7 +70,7 @@ TEST_F(ChangesTest, AddsArePushedAndMapsStored) {
   EXPECT_EQ(commands[1]->Text("Item/Target/LocURI"), "RECID:43");
   RunToFinal(reply, again, recid);
   store = Store();
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
   EXPECT_EQ(store.Find("MemoDB")->Count(), 1u);
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "changed");
 }
@@ -84,7 +84,7 @@ TEST_F(ChangesTest, RefusedAddStaysQueuedForTheNextSession) {
   ASSERT_EQ(commands.size(), 1u);
   reply = h.Send(Alert222(h.NextCmd()) + StatusCmd(h.NextCmd(), commands[0]->Text("CmdID"), "Add", 420));
   EXPECT_TRUE(HasFinal(reply));  // not pushed twice in one session
-  EXPECT_EQ(Store().queue().size(), 1u);
+  EXPECT_EQ(Store().queue().All().size(), 1u);
 }
 
 TEST_F(ChangesTest, RefusedReplacesAndDeletesAreRetriedThenGivenUp) {
@@ -114,8 +114,8 @@ TEST_F(ChangesTest, RefusedReplacesAndDeletesAreRetriedThenGivenUp) {
                    SyncCmd(h.NextCmd(), "Replace", "MemoDB.pdb", {{42, "keep me"}, {43, "delete me"}}));
     RunToFinal(reply, h, recid);
     auto store = Store();
-    ASSERT_EQ(store.queue().size(), 2u);
-    EXPECT_EQ(store.queue()[0].refusals, session);
+    ASSERT_EQ(store.queue().All().size(), 2u);
+    EXPECT_EQ(store.queue().All()[0].refusals, session);
     if (session == cvserver::Change::kMaxRefusals) break;  // the handheld's copies count again
     ASSERT_EQ(store.Find("MemoDB")->Count(), 1u);
     EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "server text");
@@ -149,7 +149,7 @@ TEST_F(ChangesTest, RefusedDeleteIsDoneOnceTheHandheldAccepts) {
   EXPECT_EQ(commands[0]->Text("Item/Target/LocURI"), "RECID:42");
   RunToFinal(reply, accepting, recid);
   auto store = Store();
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
   EXPECT_TRUE(store.Find("MemoDB")->Count() == 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
   EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "not yet sent", "own memo", "own memo"}));
   EXPECT_EQ(luids, (std::set<int64_t>{77, 78, 79, 80}));
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->guid, 1);
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
 }
 
 TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
@@ -216,7 +216,7 @@ TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
   EXPECT_EQ(todo->ByLuid(12)->data, "one");
   ASSERT_TRUE(todo->ByLuid(13).has_value());
   EXPECT_EQ(todo->ByLuid(13)->data, "two");
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
 }
 
 TEST_F(ChangesTest, GetsReadHandheldRecords) {
@@ -232,7 +232,7 @@ TEST_F(ChangesTest, GetsReadHandheldRecords) {
   auto store = Store();
   ASSERT_TRUE(store.Find("MemoDB")->ByLuid(77).has_value());
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(77)->data, "handheld DBNAME:MemoDB.pdb;RECID:77;");
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
 }
 
 TEST_F(ChangesTest, ManyChangesSpreadOverSeveralMessages) {
@@ -249,7 +249,7 @@ TEST_F(ChangesTest, ManyChangesSpreadOverSeveralMessages) {
   EXPECT_GT(sent, 2);
   EXPECT_LT(sent, 20);  // within the handheld's message limit
   auto store = Store();
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
   for (const auto& r : store.Find("MemoDB")->Records()) EXPECT_TRUE(r.luid.has_value()) << r.guid;
 }
 
@@ -265,7 +265,7 @@ TEST_F(ChangesTest, PackageClosesBeforeTheHandheldsMessageLimit) {
   size_t mapped = 0;
   for (const auto& r : store.Find("MemoDB")->Records()) mapped += r.luid.has_value();
   EXPECT_GT(mapped, 0u);
-  EXPECT_EQ(mapped + store.queue().size(), static_cast<size_t>(kRecords));  // the rest waits
+  EXPECT_EQ(mapped + store.queue().All().size(), static_cast<size_t>(kRecords));  // the rest waits
 }
 
 }  // namespace

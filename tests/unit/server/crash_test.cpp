@@ -186,7 +186,7 @@ void RunCase(int breakAt, int killAfterMs, bool keepsMaps) {
   }
   EXPECT_EQ(Contents(device.records), expected);
   EXPECT_EQ(Contents(onServer), expected);
-  EXPECT_TRUE(store.queue().empty());
+  EXPECT_TRUE(store.queue().All().empty());
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "service.h"
+#include "change_queue.h"
 #include "user_store.h"
 #include "xml_element.h"
 
