@@ -14,6 +14,7 @@ CREATE TABLE IF NOT EXISTS databases(user TEXT NOT NULL, key TEXT NOT NULL, name
 CREATE TABLE IF NOT EXISTS records(user TEXT NOT NULL, db TEXT NOT NULL, guid INTEGER NOT NULL,
   luid INTEGER, data BLOB NOT NULL, PRIMARY KEY(user, db, guid));
 CREATE INDEX IF NOT EXISTS records_by_luid ON records(user, db, luid);
+CREATE INDEX IF NOT EXISTS unmapped_records ON records(user, db, data) WHERE luid IS NULL;
 CREATE TABLE IF NOT EXISTS queue(user TEXT NOT NULL, id INTEGER NOT NULL, op TEXT NOT NULL,
   db TEXT NOT NULL, guid INTEGER NOT NULL, luid INTEGER NOT NULL, to_db TEXT NOT NULL,
   new_guid INTEGER NOT NULL, refusals INTEGER NOT NULL, PRIMARY KEY(user, id));

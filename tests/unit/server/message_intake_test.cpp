@@ -1,8 +1,14 @@
 // How messages are taken in: nothing of an unknown sender's body is parsed,
-// and a package of many records streams through.
+// a package of many records streams through, and nothing is stored (or
+// locked) before the whole message has arrived.
 #include "server_peer.h"
 
+#include "storage.h"
 #include "text_files.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace cvtest {
 namespace {
@@ -12,7 +18,33 @@ using cvserver::Element;
 class MessageIntakeTest : public ServerTest {
  protected:
   std::string ServiceLog() { return cvserver::ReadWholeFile(dir_ + "/log/server.log").value_or(""); }
+  std::string AllLog() { return cvserver::ReadWholeFile(dir_ + "/all.log").value_or(""); }
+  void StartLoggingToOneFile() {
+    cvserver::ServiceConfig config;
+    config.logFile = dir_ + "/all.log";
+    StartService(config);
+  }
+  // Runs SQL on the store from a connection of the test's own.
+  void OnStore(const char* sql) {
+    cvserver::Storage storage;
+    std::string error;
+    ASSERT_TRUE(storage.Open(dir_, error)) << error;
+    ASSERT_TRUE(storage.Exec(sql, error)) << error;
+  }
 };
+
+std::vector<int> StatusCodesFor(const Element& reply, const std::string& cmd) {
+  std::vector<int> codes;
+  for (const Element* status : FindAll(reply, "Status"))
+    if (status->Text("Cmd") == cmd) codes.push_back(std::stoi(status->Text("Data")));
+  return codes;
+}
+
+std::vector<ClientRecord> Memos(long first, int count) {
+  std::vector<ClientRecord> records;
+  for (long i = 0; i < count; ++i) records.push_back({first + i, "memo " + std::to_string(first + i)});
+  return records;
+}
 
 TEST_F(MessageIntakeTest, AnUnknownSendersBodyIsNotParsed) {
   StartService(64 * 1024, 8 * 1024 * 1024);
@@ -115,6 +147,110 @@ TEST_F(MessageIntakeTest, AnAccountStoresNoMoreThanItsLimits) {
   EXPECT_NE(log.find("3 records stored, 1 refused: over the account's limits"), std::string::npos) << log;
   EXPECT_NE(log.find("alert 201 for DateBookDB: refused, the account has its most databases"),
             std::string::npos);
+}
+
+// A handheld that sends slowly must not hold up anybody else: while
+// alice's message has arrived only up to the end of its records, bob makes a
+// whole HotSync that stores records, and alice's records are stored only
+// once her message is complete.
+TEST_F(MessageIntakeTest, AMessageStillArrivingKeepsNoOtherUserWaiting) {
+  ASSERT_EQ(Admin({"user", "add", dir_, "bob", "pw"}), 0);
+  StartLoggingToOneFile();
+  Handheld alice(service_->baseUrl(), "alice", "secret");
+  alice.Send(AlertCmd(alice.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  std::string message = alice.Compose(Alert222(alice.NextCmd()) +
+                                      SyncCmd(alice.NextCmd(), "Add", "MemoDB.pdb", Memos(1, 300)));
+  const size_t cut = message.find("</Sync>");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<httplib::Result> aliceReply;
+  std::thread sender([&] {
+    httplib::Client http(service_->baseUrl());
+    http.set_read_timeout(std::chrono::seconds(60));
+    aliceReply.set_value(http.Post(
+        alice.path(), message.size(),
+        [&](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write(message.data(), cut);
+          released.wait();
+          return sink.write(message.data() + offset, message.size() - offset);
+        },
+        "application/vnd.syncml+xml"));
+  });
+  struct Finally {  // the sender is let go and joined on every way out
+    std::promise<void>& release;
+    std::thread& sender;
+    void Now() {
+      if (!sender.joinable()) return;
+      release.set_value();
+      sender.join();
+    }
+    ~Finally() { Now(); }
+  } finally{release, sender};
+  // The service has begun reading alice's message (its header is answered
+  // before the records that follow it in the same bytes).
+  for (int i = 0; i < 600 && AllLog().find("message 2 from the handheld") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(AllLog().find("message 2 from the handheld"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and what followed it
+
+  const auto bobStarted = std::chrono::steady_clock::now();
+  Handheld bob(service_->baseUrl(), "bob", "pw");
+  bob.Send(AlertCmd(bob.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  Element bobReply = bob.Send(Alert222(bob.NextCmd()) +
+                              SyncCmd(bob.NextCmd(), "Add", "MemoDB.pdb", Memos(500, 20)));
+  ASSERT_EQ(HeaderStatus(bobReply), 200);
+  EXPECT_EQ(StatusCodesFor(bobReply, "Add"), std::vector<int>{200});
+  long recid = 1;
+  RunToFinal(bobReply, bob, recid);
+  // Well inside the store's 30 s wait for its write lock.
+  EXPECT_LT(std::chrono::steady_clock::now() - bobStarted, std::chrono::seconds(20));
+  EXPECT_EQ(Store("bob").Find("MemoDB")->Count(), 20u);
+  {
+    auto meanwhile = Store();
+    const cvserver::Database* pending = meanwhile.Find("MemoDB");
+    EXPECT_TRUE(!pending || pending->Count() == 0);
+  }
+
+  finally.Now();
+  httplib::Result res = aliceReply.get_future().get();
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  Element reply;
+  std::string error;
+  ASSERT_TRUE(cvserver::ParseMessage(res->body, reply, error)) << error;
+  EXPECT_EQ(HeaderStatus(reply), 200);
+  EXPECT_EQ(StatusCodesFor(reply, "Add"), std::vector<int>{200});
+  auto store = Store();
+  ASSERT_EQ(store.Find("MemoDB")->Count(), 300u);
+  EXPECT_EQ(store.Find("MemoDB")->ByLuid(123)->data, "memo 123");
+}
+
+// When the message cannot be stored, the reply says so (header Status 500,
+// Final) instead of answering the records with 200, and nothing is kept.
+TEST_F(MessageIntakeTest, AMessageThatCannotBeStoredIsNotAnsweredAsStored) {
+  StartLoggingToOneFile();
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  h.Send(AlertCmd(h.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  OnStore("CREATE TRIGGER full BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  Element reply = h.Send(Alert222(h.NextCmd()) + SyncCmd(h.NextCmd(), "Add", "MemoDB.pdb", Memos(1, 5)));
+  EXPECT_EQ(HeaderStatus(reply), 500);
+  EXPECT_TRUE(HasFinal(reply));
+  EXPECT_TRUE(StatusCodesFor(reply, "Add").empty());
+  EXPECT_NE(AllLog().find("cannot store the server data"), std::string::npos) << AllLog();
+  {
+    auto store = Store();
+    const cvserver::Database* db = store.Find("MemoDB");
+    EXPECT_TRUE(!db || db->Count() == 0);
+  }
+
+  // Once the store takes writes again, a new HotSync stores everything.
+  OnStore("DROP TRIGGER full");
+  Handheld again(service_->baseUrl(), "alice", "secret");
+  again.Send(AlertCmd(again.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  reply = again.Send(Alert222(again.NextCmd()) +
+                     SyncCmd(again.NextCmd(), "Add", "MemoDB.pdb", Memos(1, 5)));
+  EXPECT_EQ(StatusCodesFor(reply, "Add"), std::vector<int>{200});
+  EXPECT_EQ(Store().Find("MemoDB")->Count(), 5u);
 }
 
 }  // namespace
