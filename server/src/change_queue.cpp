@@ -27,15 +27,17 @@ struct ChangeQueue::Statements {
         pendingAdd(s, "SELECT 1 FROM queue WHERE user = ? AND db = ? AND guid = ? AND op = 'add' LIMIT 1"),
         due(s, "SELECT 1 FROM queue WHERE user = ? AND db = ? AND luid = ? AND "
                "op IN ('replace', 'delete') AND refusals < ? LIMIT 1"),
+        anyDue(s, "SELECT 1 FROM queue WHERE user = ? AND db = ? AND "
+                  "op IN ('replace', 'delete') AND refusals < ? LIMIT 1"),
         after(s, Select("AND id > ? ORDER BY id").c_str()) {}
   bool ok() const {
     for (const Statement* s : {&nextId, &setNextId, &maxId, &insert, &remove, &byId, &setRefusals,
-                               &forget, &clear, &pendingAdd, &due, &after})
+                               &forget, &clear, &pendingAdd, &due, &anyDue, &after})
       if (!s->ok()) return false;
     return true;
   }
   Statement nextId, setNextId, maxId, insert, remove, byId, setRefusals, forget, clear, pendingAdd,
-      due, after;
+      due, anyDue, after;
 };
 
 ChangeQueue::ChangeQueue(RecordTable& table)
@@ -119,6 +121,11 @@ bool ChangeQueue::HasPendingAdd(const std::string& key, int64_t guid) {
 bool ChangeQueue::DueOnHandheld(const std::string& key, int64_t luid) {
   return Exists(sql_->due.Bind(1, table_.user()).Bind(2, key).Bind(3, luid)
                     .Bind(4, int64_t{Change::kMaxRefusals}),
+                table_);
+}
+
+bool ChangeQueue::AnyDueOnHandheld(const std::string& key) {
+  return Exists(sql_->anyDue.Bind(1, table_.user()).Bind(2, key).Bind(3, int64_t{Change::kMaxRefusals}),
                 table_);
 }
 

@@ -36,6 +36,8 @@ class ChangeQueue {
   bool HasPendingAdd(const std::string& key, int64_t guid);
   // Whether a Replace or Delete not given up is still due for a handheld record.
   bool DueOnHandheld(const std::string& key, int64_t luid);
+  // Whether any is, for any record of the database.
+  bool AnyDueOnHandheld(const std::string& key);
 
   // Entries in order from the one after `afterId`, until `visit` returns false.
   void ForEach(int64_t afterId, const std::function<bool(const Change&)>& visit);

@@ -35,10 +35,12 @@ void ClientSync::Item(IncomingRecord record) {
   std::string key = DatabaseKey(db.name);
   seen_.insert(key);
   ctx_.store.Seen(key, luid);
+  auto [held, fresh] = held_.try_emplace(key);
+  if (fresh) held->second = Held{db.Count(), ctx_.store.queue().AnyDueOnHandheld(key)};
   // The server's queued Replace or Delete of a record wins over the copy the
   // handheld sends meanwhile (otherwise a refused Delete would bring the
   // record back to the server).
-  if (ctx_.store.queue().DueOnHandheld(key, luid)) {
+  if (held->second.changesDue && ctx_.store.queue().DueOnHandheld(key, luid)) {
     ++kept_;
     return;
   }
@@ -52,9 +54,8 @@ void ClientSync::Item(IncomingRecord record) {
     ++paired_;
   }
   size_t before = r ? r->data.size() : 0;
-  auto [count, counted] = counts_.try_emplace(key, 0);
-  if (counted) count->second = db.Count();
-  if ((!r && count->second >= limits.recordsPerDatabase) ||
+  size_t& count = held->second.records;
+  if ((!r && count >= limits.recordsPerDatabase) ||
       bytes_ - before + data.size() > limits.bytes) {
     code_ = 420;
     ++overLimit_;
@@ -63,7 +64,7 @@ void ClientSync::Item(IncomingRecord record) {
   bytes_ = bytes_ - before + data.size();
   if (!r) {
     r = Record{db.nextGuid++, std::nullopt, {}};
-    ++count->second;
+    ++count;
   }
   r->luid = luid;
   r->data = std::move(data);

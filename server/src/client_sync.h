@@ -28,7 +28,11 @@ class ClientSync {
  private:
   MessageContext& ctx_;
   std::set<std::string> seen_;                          // keys of the databases sent
-  std::map<std::string, size_t> counts_;                // database key -> records it holds
+  struct Held {        // what a database held when its first record arrived
+    size_t records = 0;
+    bool changesDue = false;  // queued Replaces or Deletes of handheld records
+  };
+  std::map<std::string, Held> held_;  // by database key
   size_t kept_ = 0, paired_ = 0, overLimit_ = 0;
   size_t bytes_;         // record data the account holds
   int code_ = 200;       // of the current command

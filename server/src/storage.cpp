@@ -34,6 +34,10 @@ Storage::~Storage() {
 }
 
 bool Storage::Open(const std::string& dataDir, std::string& error) {
+  // The service keeps no memory statistics; without them SQLite takes no
+  // global lock per allocation. Set once, before SQLite starts.
+  static const int kNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)kNoMemoryStatus;
   std::string path = FilePath(dataDir);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                               SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
