@@ -209,7 +209,7 @@ std::shared_ptr<Session> SyncService::Login(const Element& header, const std::st
   session->device = header.Text("Source/LocURI");
   session->clientSessionId = header.Text("SessionID");
   session->log = SessionLog(SessionLogPath(session->user, session->id),
-                            config_.logFile.empty() ? "" : "[" + session->id + "] ");
+                            config_.logFile.empty() ? "" : "[" + session->id + "] ", true);
   serviceLog_.Write("session " + session->id + " for " + session->user + " from " + address +
                     ", log " + session->log.path());
   session->log.Write("session " + session->id + ": user " + session->user + " authenticated");

@@ -1,6 +1,8 @@
 #include "session_log.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 
 namespace cvserver {
@@ -14,6 +16,24 @@ std::string UtcNow(const char* format) {
   return stamp;
 }
 
+namespace {
+int OpenForAppending(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+}  // namespace
+
+SessionLog::OpenFile::~OpenFile() {
+  if (fd >= 0) close(fd);
+}
+
+SessionLog::SessionLog(std::string path, std::string prefix, bool keepOpen)
+    : path_(std::move(path)), prefix_(std::move(prefix)) {
+  if (keepOpen && !path_.empty()) {
+    file_ = std::make_shared<OpenFile>();
+    file_->fd = OpenForAppending(path_);
+  }
+}
+
 void SessionLog::Write(std::string_view line) const {
   if (path_.empty()) return;
   std::string text = UtcNow("%Y-%m-%d %H:%M:%S ") + prefix_;
@@ -22,10 +42,12 @@ void SessionLog::Write(std::string_view line) const {
   for (size_t i = 20; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) < ' ') text[i] = '?';
   text += '\n';
-  if (std::FILE* f = std::fopen(path_.c_str(), "a")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+  bool kept = file_ && file_->fd >= 0;
+  int fd = kept ? file_->fd : OpenForAppending(path_);
+  if (fd < 0) return;
+  // A log line that cannot be written is lost; the service goes on.
+  [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
+  if (!kept) close(fd);
 }
 
 }  // namespace cvserver

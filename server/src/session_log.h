@@ -1,7 +1,9 @@
 // A readable log: one time-stamped line per event. Each line is appended
-// with a single write, so several sessions may share one file.
+// with a single write to a file opened for appending, so several sessions
+// may share one file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,15 +15,22 @@ std::string UtcNow(const char* format);
 class SessionLog {
  public:
   SessionLog() = default;
-  // prefix goes in front of every line (the session id when logs share a file).
-  SessionLog(std::string path, std::string prefix)
-      : path_(std::move(path)), prefix_(std::move(prefix)) {}
+  // prefix goes in front of every line (the session id when logs share a
+  // file). keepOpen: the file is opened once and kept open by the log and
+  // its copies (a session's log: many lines within minutes); otherwise it
+  // is opened for each line, so a log moved away by rotation is followed.
+  SessionLog(std::string path, std::string prefix, bool keepOpen = false);
   void Write(std::string_view line) const;
   const std::string& path() const { return path_; }
 
  private:
+  struct OpenFile {
+    int fd = -1;
+    ~OpenFile();
+  };
   std::string path_;
   std::string prefix_;
+  std::shared_ptr<OpenFile> file_;  // when kept open
 };
 
 }  // namespace cvserver
