@@ -30,7 +30,8 @@ constexpr int kBusyMilliseconds = 30000;
 std::string Storage::FilePath(const std::string& dataDir) { return dataDir + "/corvane.sqlite"; }
 
 Storage::~Storage() {
-  if (db_) sqlite3_close(db_);
+  // A statement still open (of an object destroyed later) frees the connection with it.
+  if (db_) sqlite3_close_v2(db_);
 }
 
 bool Storage::Open(const std::string& dataDir, std::string& error) {

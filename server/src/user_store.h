@@ -117,6 +117,8 @@ class UserStore {
   std::set<std::string>& installed() { return installed_; }
 
  private:
+  bool ReadDatabases();
+
   std::string dataDir_, user_;
   std::unique_ptr<RecordTable> table_;
   std::unique_ptr<ChangeQueue> queue_;

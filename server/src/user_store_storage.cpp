@@ -32,32 +32,35 @@ bool UserStore::Load(std::string& error) {
   installed.Bind(1, user_);
   int irc;
   while ((irc = installed.Step()) == SQLITE_ROW) installed_.insert(installed.Text(0));
-  Statement databases(storage, "SELECT key, name, anchor, next_guid FROM databases WHERE user = ?");
-  databases.Bind(1, user_);
-  int drc;
-  while ((drc = databases.Step()) == SQLITE_ROW) {
-    Database& db = Open(databases.Text(1));
-    db.anchor = databases.OptionalInt(2);
-    db.nextGuid = databases.Int(3);
-  }
-  if (irc != SQLITE_DONE || drc != SQLITE_DONE || table_->failed()) {
+  if (irc != SQLITE_DONE || !ReadDatabases()) {
     error = "cannot read the data of " + user_ + " from " + Storage::FilePath(dataDir_);
     return false;
   }
   return true;
 }
 
-bool UserStore::BeginWrite() {
-  if (!table_->Write()) return false;
-  Statement counters(table_->storage(), "SELECT key, next_guid FROM databases WHERE user = ?");
-  counters.Bind(1, user_);
+// Databases stored meanwhile (by an administrator's change, say) are taken
+// as stored; for those already known only the record counter can have moved.
+bool UserStore::ReadDatabases() {
+  Statement databases(table_->storage(),
+                      "SELECT key, name, anchor, next_guid FROM databases WHERE user = ?");
+  databases.Bind(1, user_);
   int rc;
-  while ((rc = counters.Step()) == SQLITE_ROW)
-    if (auto db = dbs_.find(counters.Text(0)); db != dbs_.end())
-      db->second.nextGuid = std::max(db->second.nextGuid, counters.Int(1));
+  while ((rc = databases.Step()) == SQLITE_ROW) {
+    auto known = dbs_.find(databases.Text(0));
+    if (known != dbs_.end()) {
+      known->second.nextGuid = std::max(known->second.nextGuid, databases.Int(3));
+      continue;
+    }
+    Database& db = Open(databases.Text(1));
+    db.anchor = databases.OptionalInt(2);
+    db.nextGuid = databases.Int(3);
+  }
   if (rc != SQLITE_DONE) table_->Fail();
   return !table_->failed();
 }
+
+bool UserStore::BeginWrite() { return table_->Write() && ReadDatabases(); }
 
 bool UserStore::Save(std::string& error) {
   if (!BeginWrite()) return table_->Commit(error);

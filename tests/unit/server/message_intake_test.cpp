@@ -24,6 +24,16 @@ class MessageIntakeTest : public ServerTest {
     config.logFile = dir_ + "/all.log";
     StartService(config);
   }
+  // Waits until the service has begun reading the session's message
+  // `number` (its header is answered before the records that follow it in
+  // the same bytes), and a moment more for what followed.
+  void WaitUntilReading(int number) {
+    std::string line = "message " + std::to_string(number) + " from the handheld";
+    for (int i = 0; i < 600 && AllLog().find(line) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(AllLog().find(line), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   // Runs SQL on the store from a connection of the test's own.
   void OnStore(const char* sql) {
     cvserver::Storage storage;
@@ -149,6 +159,48 @@ TEST_F(MessageIntakeTest, AnAccountStoresNoMoreThanItsLimits) {
             std::string::npos);
 }
 
+// A message posted over a connection of its own that stops just before its
+// "</Sync>" until Release(): a handheld that sends slowly.
+class HeldMessage {
+ public:
+  HeldMessage(const std::string& baseUrl, const std::string& path, std::string message)
+      : message_(std::move(message)), released_(release_.get_future().share()) {
+    const size_t cut = message_.find("</Sync>");
+    sender_ = std::thread([this, baseUrl, path, cut] {
+      httplib::Client http(baseUrl);
+      http.set_read_timeout(std::chrono::seconds(60));
+      reply_.set_value(http.Post(
+          path, message_.size(),
+          [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(message_.data(), cut);
+            released_.wait();
+            return sink.write(message_.data() + offset, message_.size() - offset);
+          },
+          "application/vnd.syncml+xml"));
+    });
+  }
+  ~HeldMessage() { Release(); }
+
+  // Sends the rest; the parsed reply, or an empty element when none came.
+  Element Release() {
+    if (!sender_.joinable()) return {};
+    release_.set_value();
+    sender_.join();
+    httplib::Result res = reply_.get_future().get();
+    Element reply;
+    std::string error;
+    if (!res || res->status != 200 || !cvserver::ParseMessage(res->body, reply, error)) return {};
+    return reply;
+  }
+
+ private:
+  std::string message_;
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  std::promise<httplib::Result> reply_;
+  std::thread sender_;
+};
+
 // A handheld that sends slowly must not hold up anybody else: while
 // alice's message has arrived only up to the end of its records, bob makes a
 // whole HotSync that stores records, and alice's records are stored only
@@ -158,40 +210,10 @@ TEST_F(MessageIntakeTest, AMessageStillArrivingKeepsNoOtherUserWaiting) {
   StartLoggingToOneFile();
   Handheld alice(service_->baseUrl(), "alice", "secret");
   alice.Send(AlertCmd(alice.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
-  std::string message = alice.Compose(Alert222(alice.NextCmd()) +
-                                      SyncCmd(alice.NextCmd(), "Add", "MemoDB.pdb", Memos(1, 300)));
-  const size_t cut = message.find("</Sync>");
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<httplib::Result> aliceReply;
-  std::thread sender([&] {
-    httplib::Client http(service_->baseUrl());
-    http.set_read_timeout(std::chrono::seconds(60));
-    aliceReply.set_value(http.Post(
-        alice.path(), message.size(),
-        [&](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset == 0) return sink.write(message.data(), cut);
-          released.wait();
-          return sink.write(message.data() + offset, message.size() - offset);
-        },
-        "application/vnd.syncml+xml"));
-  });
-  struct Finally {  // the sender is let go and joined on every way out
-    std::promise<void>& release;
-    std::thread& sender;
-    void Now() {
-      if (!sender.joinable()) return;
-      release.set_value();
-      sender.join();
-    }
-    ~Finally() { Now(); }
-  } finally{release, sender};
-  // The service has begun reading alice's message (its header is answered
-  // before the records that follow it in the same bytes).
-  for (int i = 0; i < 600 && AllLog().find("message 2 from the handheld") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_NE(AllLog().find("message 2 from the handheld"), std::string::npos);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and what followed it
+  HeldMessage held(service_->baseUrl(), alice.path(),
+                   alice.Compose(Alert222(alice.NextCmd()) +
+                                 SyncCmd(alice.NextCmd(), "Add", "MemoDB.pdb", Memos(1, 300))));
+  WaitUntilReading(2);
 
   const auto bobStarted = std::chrono::steady_clock::now();
   Handheld bob(service_->baseUrl(), "bob", "pw");
@@ -211,18 +233,36 @@ TEST_F(MessageIntakeTest, AMessageStillArrivingKeepsNoOtherUserWaiting) {
     EXPECT_TRUE(!pending || pending->Count() == 0);
   }
 
-  finally.Now();
-  httplib::Result res = aliceReply.get_future().get();
-  ASSERT_TRUE(res);
-  ASSERT_EQ(res->status, 200);
-  Element reply;
-  std::string error;
-  ASSERT_TRUE(cvserver::ParseMessage(res->body, reply, error)) << error;
+  Element reply = held.Release();
   EXPECT_EQ(HeaderStatus(reply), 200);
   EXPECT_EQ(StatusCodesFor(reply, "Add"), std::vector<int>{200});
   auto store = Store();
   ASSERT_EQ(store.Find("MemoDB")->Count(), 300u);
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(123)->data, "memo 123");
+}
+
+// An administrator's change made while a message arrives is kept beside
+// the message's records, even in a database the message brings first:
+// record numbers are taken when the message is applied, not when it began.
+TEST_F(MessageIntakeTest, ChangesQueuedWhileAMessageArrivesAreKept) {
+  StartLoggingToOneFile();
+  Handheld alice(service_->baseUrl(), "alice", "secret");
+  alice.Send(AlertCmd(alice.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  HeldMessage held(service_->baseUrl(), alice.path(),
+                   alice.Compose(Alert222(alice.NextCmd()) +
+                                 SyncCmd(alice.NextCmd(), "Add", "ToDoDB.pdb", Memos(1, 3))));
+  WaitUntilReading(2);
+  ASSERT_EQ(Admin({"queue", dir_, "alice", "add", "ToDoDB", "from the office"}), 0);
+
+  Element reply = held.Release();
+  EXPECT_EQ(StatusCodesFor(reply, "Add"), std::vector<int>{200});
+  auto store = Store();
+  std::vector<std::string> texts;
+  store.Find("ToDoDB")->ForEach([&](const cvserver::Record& r) { texts.push_back(r.data); });
+  EXPECT_EQ(texts, (std::vector<std::string>{"from the office", "memo 1", "memo 2", "memo 3"}));
+  auto queued = store.queue().All();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(store.Find("ToDoDB")->ByGuid(queued[0].guid)->data, "from the office");
 }
 
 // When the message cannot be stored, the reply says so (header Status 500,
