@@ -22,10 +22,11 @@ inline constexpr int kLastPushMessage = 17;
 
 // The answer to one client message, built while the message is parsed:
 // Begin once its header is complete, Take for every element of its body as
-// it ends, Finish when the whole message has arrived. Alerts and the records
-// of a Sync are applied as they arrive (and consumed); the rest of the body
-// at the end. The user's data is loaded by Begin and stored by Finish, so a
-// message that breaks off changes nothing stored.
+// it ends, Finish when the whole message has arrived. Alerts are answered as
+// they arrive; the records of a Sync are staged as they arrive (and
+// consumed) and applied by Finish with the rest of the body, in one write
+// transaction that Finish also commits: a message that breaks off changes
+// nothing stored, and no lock is held while it is still arriving.
 class MessageAnswer {
  public:
   MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl);
