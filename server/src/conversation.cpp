@@ -55,16 +55,23 @@ size_t MessageBudget(const Element& header, const ServiceConfig& config) {
   return config.maxMessageBytes;
 }
 
-// The body elements left when the message has ended: answers to earlier
-// pushes, Statuses first (Maps need to know which Copies succeeded), then
-// Maps, Results and device information.
-void ReadRestOfBody(MessageContext& ctx, const Element& clientBody) {
+// Answers to earlier pushes: Statuses first (Maps need to know which Copies
+// succeeded), then Maps. They are applied before the message's own records,
+// so a handheld record that a Map names (a Map kept by the handheld when the
+// HotSync that should have carried it broke off) is found by its number
+// instead of being stored a second time.
+void ReadAnswers(MessageContext& ctx, const Element& clientBody) {
   for (const auto& c : clientBody.children)
     if (NameIs(c->name, "Status")) ApplyClientStatus(ctx, *c);
+  for (const auto& c : clientBody.children)
+    if (NameIs(c->name, "Map")) ApplyClientMap(ctx, *c);
+}
+
+// What is left after the records: Results of the server's Gets and device
+// information.
+void ReadResultsAndDevice(MessageContext& ctx, const Element& clientBody) {
   for (const auto& c : clientBody.children) {
-    if (NameIs(c->name, "Map")) {
-      ApplyClientMap(ctx, *c);
-    } else if (NameIs(c->name, "Results")) {
+    if (NameIs(c->name, "Results")) {
       ApplyClientResults(ctx, *c);
     } else if (NameIs(c->name, "Put")) {
       ctx.Log("device " + c->Text("Item/Data/DevInf/DevId") + ", software " +
@@ -164,9 +171,12 @@ Element MessageAnswer::Finish(const Element& message) {
     return std::move(st.reply.root);
   }
   MessageContext& ctx = *st.ctx;
-  bool stored = st.store->BeginWrite() && (!st.syncs || st.syncs->Apply());
+  const Element* clientBody = message.Child("SyncBody");
+  bool stored = st.store->BeginWrite();
+  if (stored && clientBody) ReadAnswers(ctx, *clientBody);
+  stored = stored && (!st.syncs || st.syncs->Apply());
   if (stored) {
-    if (const Element* clientBody = message.Child("SyncBody")) ReadRestOfBody(ctx, *clientBody);
+    if (clientBody) ReadResultsAndDevice(ctx, *clientBody);
     for (auto& a : st.alerts.children) ctx.body.children.push_back(std::move(a));
     bool pushed = false;
     if (!st.first && !s.finished && s.clientMessages <= kLastPushMessage)

@@ -186,6 +186,39 @@ TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
   EXPECT_TRUE(store.queue().All().empty());
 }
 
+// The handheld stored a pushed Add, but the HotSync broke off before its
+// Map arrived. The next HotSync is two-way: the handheld sends the record
+// with its database and the Map it kept, in one message. The record is the
+// server's, mapped once; it is neither stored twice nor pushed again.
+TEST_F(ChangesTest, AMapResentWithTheHandheldsRecordsMapsItOnce) {
+  StartService();
+  Handheld first(service_->baseUrl(), "alice", "secret");
+  long recid = 70;
+  first.Send(AlertCmd(first.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  RunToFinal(first.Send(Alert222(first.NextCmd())), first, recid);  // anchor 1000 stored
+  Queue({"add", "MemoDB", "from the server"});
+  Handheld cut(service_->baseUrl(), "alice", "secret");
+  cut.Send(AlertCmd(cut.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 2000));
+  ASSERT_EQ(SyncCommands(cut.Send(Alert222(cut.NextCmd()))).size(), 1u);
+
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element alerted = h.Send(AlertCmd(h.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 3000));
+  ASSERT_EQ(FindAll(alerted, "Alert")[0]->Text("Data"), "200");  // two-way
+  Element reply = h.Send(
+      Alert222(h.NextCmd()) +
+      SyncCmd(h.NextCmd(), "Replace", "MemoDB.pdb", {{77, "from the server"}, {78, "own memo"}}) +
+      MapCmd(h.NextCmd(), "DBNAME:MemoDB.pdb;RECID:-1", "DBNAME:MemoDB.pdb;GUID:1", {{-1, 77}}));
+  EXPECT_TRUE(SyncCommands(reply).empty());
+  RunToFinal(reply, h, recid);
+  auto store = Store();
+  const cvserver::Database& db = *store.Find("MemoDB");
+  std::multiset<std::string> contents;
+  for (const auto& r : db.Records()) contents.insert(r.data);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "own memo"}));
+  EXPECT_EQ(db.ByLuid(77)->guid, 1);
+  EXPECT_TRUE(store.queue().All().empty());
+}
+
 TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
   StartService();
   Queue({"add", "MemoDB", "one"});
