@@ -93,6 +93,7 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
       auto r = db ? db->ByGuid(it->second.second) : std::nullopt;
       if (r && luid) {
         db->SetLuid(r->guid, *luid);
+        ctx.mapped.emplace_back(DatabaseKey(db->name), r->guid);
         ctx.Log("mapped copied record " + std::to_string(r->guid) + " of " + db->name +
                 " to handheld record " + std::to_string(*luid));
       }
@@ -109,6 +110,7 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
     return;
   }
   db->SetLuid(r->guid, *luid);
+  ctx.mapped.emplace_back(DatabaseKey(db->name), r->guid);
   ctx.Log("mapped record " + std::to_string(r->guid) + " of " + db->name +
           " to handheld record " + std::to_string(*luid));
 }

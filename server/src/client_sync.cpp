@@ -86,6 +86,25 @@ void ClientSync::CommandEnd(Element& status) {
   stored_ = overLimit_ = 0;
 }
 
+// A Map in this message says the handheld holds a record, yet the whole
+// database it sends lacks that number: the handheld kept the Map of a
+// HotSync that broke off before its database was written. The record is
+// not on the handheld, not deleted there: it loses the number and is sent
+// again, instead of being dropped as a record the handheld no longer has.
+void ClientSync::SendAgainWhatTheHandheldLacks(const std::string& key) {
+  Database* db = ctx_.store.Find(key);
+  for (const auto& [mappedKey, guid] : ctx_.mapped) {
+    if (mappedKey != key) continue;
+    std::optional<Record> r = db->ByGuid(guid);
+    if (!r || !r->luid || ctx_.store.WasSeen(key, *r->luid)) continue;
+    ctx_.Log("record " + std::to_string(guid) + " of " + db->name + " is mapped to handheld record " +
+             std::to_string(*r->luid) + " but not on the handheld: sent again");
+    r->luid.reset();
+    db->Store(*r);
+    ctx_.store.queue().Add(Change{0, ChangeOp::Add, key, guid, -1, {}, 0});
+  }
+}
+
 void ClientSync::End() {
   if (paired_)
     ctx_.Log(std::to_string(paired_) + " handheld records paired by content with server records "
@@ -93,6 +112,7 @@ void ClientSync::End() {
   if (kept_)
     ctx_.Log(std::to_string(kept_) + " handheld records left as the server has them: a queued change is due");
   for (const auto& key : seen_) {
+    SendAgainWhatTheHandheldLacks(key);
     size_t removed = ctx_.store.DropUnseen(key);
     if (removed)
       ctx_.Log(std::to_string(removed) + " records of " + ctx_.store.Find(key)->name +

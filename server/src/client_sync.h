@@ -26,6 +26,8 @@ class ClientSync {
   void End();
 
  private:
+  void SendAgainWhatTheHandheldLacks(const std::string& key);
+
   MessageContext& ctx_;
   std::set<std::string> seen_;                          // keys of the databases sent
   struct Held {        // what a database held when its first record arrived

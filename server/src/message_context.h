@@ -7,7 +7,10 @@
 #include "user_store.h"
 #include "xml_element.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace cvserver {
 
@@ -19,6 +22,9 @@ struct MessageContext {
   std::string msgRef;   // MsgID of the client message being answered
   Element& body;        // SyncBody of the reply being built
   const AccountLimits& limits;
+  // Records the handheld's Maps of this message gave handheld numbers
+  // (database key, server number).
+  std::vector<std::pair<std::string, int64_t>> mapped = {};
 
   void Log(const std::string& line) const { session.log.Write(line); }
 };

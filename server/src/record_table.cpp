@@ -19,17 +19,18 @@ struct RecordTable::Statements {
         count(s, "SELECT COUNT(*) FROM records WHERE user = ? AND db = ?"),
         bytes(s, "SELECT COALESCE(SUM(LENGTH(data)), 0) FROM records WHERE user = ?"),
         seen(s, "INSERT OR IGNORE INTO temp.seen(db, luid) VALUES(?, ?)"),
+        wasSeen(s, "SELECT 1 FROM temp.seen WHERE db = ? AND luid = ?"),
         dropUnseen(s, "DELETE FROM records WHERE user = ? AND db = ? AND luid IS NOT NULL AND "
                       "luid NOT IN (SELECT luid FROM temp.seen WHERE db = ?)"),
         forgetSeen(s, "DELETE FROM temp.seen WHERE db = ?") {}
   bool ok() const {
     for (const Statement* s : {&byGuid, &byLuid, &unmapped, &all, &store, &setLuid, &erase, &count,
-                               &bytes, &seen, &dropUnseen, &forgetSeen})
+                               &bytes, &seen, &wasSeen, &dropUnseen, &forgetSeen})
       if (!s->ok()) return false;
     return true;
   }
-  Statement byGuid, byLuid, unmapped, all, store, setLuid, erase, count, bytes, seen, dropUnseen,
-      forgetSeen;
+  Statement byGuid, byLuid, unmapped, all, store, setLuid, erase, count, bytes, seen, wasSeen,
+      dropUnseen, forgetSeen;
 };
 
 RecordTable::RecordTable(std::string user) : user_(std::move(user)) {}
@@ -129,6 +130,14 @@ void RecordTable::ForEach(const std::string& db, const std::function<void(const 
 
 void RecordTable::Seen(const std::string& db, int64_t luid) {
   if (Write() && !sql_->seen.Bind(1, db).Bind(2, luid).Run()) failed_ = true;
+}
+
+bool RecordTable::WasSeen(const std::string& db, int64_t luid) {
+  Statement& s = sql_->wasSeen.Bind(1, db).Bind(2, luid);
+  int rc = s.Step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed_ = true;
+  s.Reset();
+  return rc == SQLITE_ROW;
 }
 
 size_t RecordTable::DropUnseen(const std::string& db) {

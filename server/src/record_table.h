@@ -42,6 +42,7 @@ class RecordTable {
   // Handheld records sent in the Sync being received, kept in a temporary
   // table; DropUnseen() removes the mapped records of `db` not among them.
   void Seen(const std::string& db, int64_t luid);
+  bool WasSeen(const std::string& db, int64_t luid);
   size_t DropUnseen(const std::string& db);
 
  private:

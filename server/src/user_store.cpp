@@ -100,6 +100,8 @@ Database& UserStore::Open(const std::string& name) {
 
 void UserStore::Seen(const std::string& key, int64_t luid) { table_->Seen(key, luid); }
 
+bool UserStore::WasSeen(const std::string& key, int64_t luid) { return table_->WasSeen(key, luid); }
+
 size_t UserStore::DropUnseen(const std::string& key) { return table_->DropUnseen(key); }
 
 }  // namespace cvserver

@@ -110,6 +110,7 @@ class UserStore {
   // each, and DropUnseen() then removes the database's mapped records it
   // did not send; returns how many.
   void Seen(const std::string& key, int64_t luid);
+  bool WasSeen(const std::string& key, int64_t luid);
   size_t DropUnseen(const std::string& key);
 
   ChangeQueue& queue() { return *queue_; }  // after Load()

@@ -219,6 +219,43 @@ TEST_F(ChangesTest, AMapResentWithTheHandheldsRecordsMapsItOnce) {
   EXPECT_TRUE(store.queue().All().empty());
 }
 
+// The handheld answered a pushed Add with its Map and the service completed
+// the session, but the handheld was killed before its database was written:
+// the record never reached it. Its next HotSync sends the Map it kept with a
+// database that lacks the record. The record is sent again, not dropped as
+// deleted on the handheld.
+TEST_F(ChangesTest, AMappedRecordMissingFromTheHandheldIsSentAgain) {
+  StartService();
+  Handheld first(service_->baseUrl(), "alice", "secret");
+  long recid = 70;
+  first.Send(AlertCmd(first.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+  RunToFinal(first.Send(Alert222(first.NextCmd())), first, recid);
+  Queue({"add", "MemoDB", "from the server"});
+  Handheld killed(service_->baseUrl(), "alice", "secret");
+  killed.Send(AlertCmd(killed.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 2000));
+  long lostRecid = 77;
+  RunToFinal(killed.Send(Alert222(killed.NextCmd())), killed, lostRecid);  // mapped to 77
+
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  h.Send(AlertCmd(h.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 3000));  // its anchors are old: slow
+  Element reply = h.Send(
+      Alert222(h.NextCmd()) + SyncCmd(h.NextCmd(), "Add", "MemoDB.pdb", {{78, "own memo"}}) +
+      MapCmd(h.NextCmd(), "DBNAME:MemoDB.pdb;RECID:-1", "DBNAME:MemoDB.pdb;GUID:1", {{-1, 77}}));
+  auto commands = SyncCommands(reply);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "from the server");
+  recid = 79;
+  RunToFinal(reply, h, recid);
+  auto store = Store();
+  const cvserver::Database& db = *store.Find("MemoDB");
+  std::multiset<std::string> contents;
+  for (const auto& r : db.Records()) contents.insert(r.data);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "own memo"}));
+  EXPECT_EQ(db.ByLuid(79)->guid, 1);
+  EXPECT_FALSE(db.ByLuid(77));
+  EXPECT_TRUE(store.queue().All().empty());
+}
+
 TEST_F(ChangesTest, CopiesAndMovesAreMappedThroughTheCarrier) {
   StartService();
   Queue({"add", "MemoDB", "one"});
