@@ -70,8 +70,8 @@ void ChangeQueue::Remove(int64_t id) {
   if (table_.Write() && !sql_->remove.Bind(1, table_.user()).Bind(2, id).Run()) table_.Fail();
 }
 
-std::optional<Change> ChangeQueue::Read(bool row) {
-  Statement& s = row ? sql_->after : sql_->byId;
+// The entry on the row `s` stands at.
+std::optional<Change> ChangeQueue::Read(Statement& s) {
   auto op = ChangeOpFromName(s.Text(1));
   if (!op) return std::nullopt;  // not written by this service: left alone
   int refusals = static_cast<int>(std::clamp<int64_t>(s.Int(7), 0, Change::kMaxRefusals));
@@ -82,7 +82,7 @@ std::optional<Change> ChangeQueue::Find(int64_t id) {
   Statement& s = sql_->byId.Bind(1, table_.user()).Bind(2, id);
   std::optional<Change> found;
   int rc = s.Step();
-  if (rc == SQLITE_ROW) found = Read(false);
+  if (rc == SQLITE_ROW) found = Read(s);
   else if (rc != SQLITE_DONE) table_.Fail();
   s.Reset();
   return found;
@@ -133,7 +133,7 @@ void ChangeQueue::ForEach(int64_t afterId, const std::function<bool(const Change
   Statement& s = sql_->after.Bind(1, table_.user()).Bind(2, afterId);
   int rc;
   while ((rc = s.Step()) == SQLITE_ROW) {
-    auto change = Read(true);
+    auto change = Read(s);
     if (change && !visit(*change)) {
       rc = SQLITE_DONE;
       break;
@@ -150,12 +150,6 @@ std::vector<Change> ChangeQueue::All() {
     return true;
   });
   return all;
-}
-
-bool ChangeQueue::empty() {
-  bool any = false;
-  ForEach(0, [&](const Change&) { return !(any = true); });
-  return !any;
 }
 
 }  // namespace cvserver

@@ -17,6 +17,7 @@
 namespace cvserver {
 
 class RecordTable;
+class Statement;
 
 class ChangeQueue {
  public:
@@ -42,11 +43,10 @@ class ChangeQueue {
   // Entries in order from the one after `afterId`, until `visit` returns false.
   void ForEach(int64_t afterId, const std::function<bool(const Change&)>& visit);
   std::vector<Change> All();  // every entry at once: for small queues and tests
-  bool empty();
 
  private:
   struct Statements;
-  std::optional<Change> Read(bool row);
+  std::optional<Change> Read(Statement& s);
 
   RecordTable& table_;
   std::unique_ptr<Statements> sql_;

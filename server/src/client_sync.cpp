@@ -19,10 +19,9 @@ bool SlowSync(const Session& session, const std::string& key) {
 ClientSync::ClientSync(MessageContext& ctx) : ctx_(ctx), bytes_(ctx.store.DataBytes()) {}
 
 void ClientSync::Item(IncomingRecord record) {
-  const IncomingRecord& name = record;
   const int64_t luid = record.luid;
   std::string& data = record.data;
-  std::string fullName = name.suffix.empty() ? name.name : name.name + "." + name.suffix;
+  std::string fullName = record.suffix.empty() ? record.name : record.name + "." + record.suffix;
   const AccountLimits& limits = ctx_.limits;
   if (!ctx_.store.MayOpen(fullName, limits.databases)) {
     code_ = 420;
@@ -30,8 +29,7 @@ void ClientSync::Item(IncomingRecord record) {
     return;
   }
   Database& db = ctx_.store.Open(fullName);
-  if (db.name.find('.') == std::string::npos && !name.suffix.empty())
-    db.name = name.name + "." + name.suffix;
+  if (db.name.find('.') == std::string::npos && !record.suffix.empty()) db.name = fullName;
   std::string key = DatabaseKey(db.name);
   seen_.insert(key);
   ctx_.store.Seen(key, luid);

@@ -43,7 +43,8 @@ void StagedRecords::Fail(const std::string& what) {
 
 void StagedRecords::Write(const void* bytes, size_t size) {
   if (failed_) return;
-  if (std::fwrite(bytes, 1, size, file_) != size) Fail(std::string("cannot write the temporary file: ") + std::strerror(errno));
+  if (std::fwrite(bytes, 1, size, file_) != size)
+    Fail(std::string("cannot write the temporary file: ") + std::strerror(errno));
   written_ += size;
 }
 
@@ -101,7 +102,7 @@ StagedRecords::Entry StagedRecords::Next(IncomingRecord& record) {
   if (entry == Entry::Record && !(Read(&record.luid, sizeof record.luid) && ReadText(record.name) &&
                                   ReadText(record.suffix) && ReadText(record.data)))
     return Entry::End;
-  if (entry > Entry::End) Fail("cannot read the temporary file back");
+  if (entry >= Entry::End) Fail("cannot read the temporary file back");  // never written
   return failed_ ? Entry::End : entry;
 }
 

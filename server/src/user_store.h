@@ -90,9 +90,11 @@ class UserStore {
   UserStore(UserStore&&) noexcept;
   UserStore& operator=(UserStore&&) noexcept;
   bool Load(std::string& error);
-  // Begins the write transaction (reading the databases' counters afresh,
-  // since another process may have added records meanwhile); the first
-  // change begins it too. Reads before it take no lock.
+  // Begins the write transaction and reads the databases' counters afresh
+  // (another process may have added records meanwhile): call it before
+  // giving out record numbers. Any change also begins the transaction, but
+  // without that read; Save() makes it in any case. Reads before it take
+  // no lock.
   bool BeginWrite();
   // Commits everything written since the transaction began.
   bool Save(std::string& error);

@@ -22,6 +22,19 @@ class ChangesTest : public ServerTest {
     words.insert(words.begin(), {"queue", dir_, "alice"});
     ASSERT_EQ(Admin(words), 0);
   }
+  // A complete first HotSync of an empty MemoDB: the service keeps anchor
+  // 1000, so the next HotSync that gives Last 1000 is two-way.
+  void SyncEmptyMemoDbOnce() {
+    Handheld first(service_->baseUrl(), "alice", "secret");
+    long recid = 70;
+    first.Send(AlertCmd(first.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
+    RunToFinal(first.Send(Alert222(first.NextCmd())), first, recid);
+  }
+  static std::multiset<std::string> Texts(const cvserver::Database& db) {
+    std::multiset<std::string> texts;
+    for (const auto& r : db.Records()) texts.insert(r.data);
+    return texts;
+  }
   // Every command of a reply's Syncs.
   static std::vector<const Element*> SyncCommands(const Element& reply) {
     std::vector<const Element*> out;
@@ -192,10 +205,7 @@ TEST_F(ChangesTest, SlowSyncPairsRecordsWhoseAddWasCutOff) {
 // server's, mapped once; it is neither stored twice nor pushed again.
 TEST_F(ChangesTest, AMapResentWithTheHandheldsRecordsMapsItOnce) {
   StartService();
-  Handheld first(service_->baseUrl(), "alice", "secret");
-  long recid = 70;
-  first.Send(AlertCmd(first.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
-  RunToFinal(first.Send(Alert222(first.NextCmd())), first, recid);  // anchor 1000 stored
+  SyncEmptyMemoDbOnce();
   Queue({"add", "MemoDB", "from the server"});
   Handheld cut(service_->baseUrl(), "alice", "secret");
   cut.Send(AlertCmd(cut.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 2000));
@@ -209,12 +219,11 @@ TEST_F(ChangesTest, AMapResentWithTheHandheldsRecordsMapsItOnce) {
       SyncCmd(h.NextCmd(), "Replace", "MemoDB.pdb", {{77, "from the server"}, {78, "own memo"}}) +
       MapCmd(h.NextCmd(), "DBNAME:MemoDB.pdb;RECID:-1", "DBNAME:MemoDB.pdb;GUID:1", {{-1, 77}}));
   EXPECT_TRUE(SyncCommands(reply).empty());
+  long recid = 79;
   RunToFinal(reply, h, recid);
   auto store = Store();
   const cvserver::Database& db = *store.Find("MemoDB");
-  std::multiset<std::string> contents;
-  for (const auto& r : db.Records()) contents.insert(r.data);
-  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "own memo"}));
+  EXPECT_EQ(Texts(db), (std::multiset<std::string>{"from the server", "own memo"}));
   EXPECT_EQ(db.ByLuid(77)->guid, 1);
   EXPECT_TRUE(store.queue().All().empty());
 }
@@ -226,10 +235,7 @@ TEST_F(ChangesTest, AMapResentWithTheHandheldsRecordsMapsItOnce) {
 // deleted on the handheld.
 TEST_F(ChangesTest, AMappedRecordMissingFromTheHandheldIsSentAgain) {
   StartService();
-  Handheld first(service_->baseUrl(), "alice", "secret");
-  long recid = 70;
-  first.Send(AlertCmd(first.NextCmd(), 201, "DBNAME:MemoDB;", 0, 1000));
-  RunToFinal(first.Send(Alert222(first.NextCmd())), first, recid);
+  SyncEmptyMemoDbOnce();
   Queue({"add", "MemoDB", "from the server"});
   Handheld killed(service_->baseUrl(), "alice", "secret");
   killed.Send(AlertCmd(killed.NextCmd(), 200, "DBNAME:MemoDB;", 1000, 2000));
@@ -244,13 +250,11 @@ TEST_F(ChangesTest, AMappedRecordMissingFromTheHandheldIsSentAgain) {
   auto commands = SyncCommands(reply);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(cvserver::Base64Decode(commands[0]->Text("Item/Data")), "from the server");
-  recid = 79;
+  long recid = 79;
   RunToFinal(reply, h, recid);
   auto store = Store();
   const cvserver::Database& db = *store.Find("MemoDB");
-  std::multiset<std::string> contents;
-  for (const auto& r : db.Records()) contents.insert(r.data);
-  EXPECT_EQ(contents, (std::multiset<std::string>{"from the server", "own memo"}));
+  EXPECT_EQ(Texts(db), (std::multiset<std::string>{"from the server", "own memo"}));
   EXPECT_EQ(db.ByLuid(79)->guid, 1);
   EXPECT_FALSE(db.ByLuid(77));
   EXPECT_TRUE(store.queue().All().empty());
