@@ -14,10 +14,6 @@ namespace {
 
 bool Succeeded(int code) { return code >= 200 && code < 300; }
 
-int CodeOf(const Element& status) {
-  return static_cast<int>(LeadingNumber(status.Text("Data")).value_or(0));
-}
-
 // A Copy or Move the handheld refused leaves the destination record only on
 // the server: it is sent again as a plain Add.
 void RequeueAsAdd(MessageContext& ctx, const Change& change) {
@@ -51,17 +47,11 @@ void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
   ctx.store.queue().Remove(changeId);
 }
 
-std::optional<int64_t> MapItemNumber(const Element& mapItem) {
-  return LeadingNumber(mapItem.Text("Source/LocURI"));
-}
-
-}  // namespace
-
-void ApplyClientStatus(MessageContext& ctx, const Element& status) {
+void ApplyClientStatus(MessageContext& ctx, const ClientStatus& status) {
   Session& s = ctx.session;
-  auto ref = LeadingNumber(status.Text("CmdRef"));
+  const auto& ref = status.cmdRef;
   if (!ref) return;
-  int code = CodeOf(status);
+  int code = status.code;
   if (auto it = s.changeCommands.find(static_cast<int>(*ref)); it != s.changeCommands.end()) {
     ApplyChangeStatus(ctx, it->second, code);
     s.changeCommands.erase(it);
@@ -74,12 +64,19 @@ void ApplyClientStatus(MessageContext& ctx, const Element& status) {
   }
 }
 
-void ApplyClientMap(MessageContext& ctx, const Element& map) {
+// Gives a server record its handheld number; false when there is no such record.
+bool MapRecord(MessageContext& ctx, Database& db, int64_t guid, int64_t luid, const char* what) {
+  if (!db.SetLuid(guid, luid)) return false;
+  ctx.mapped.emplace_back(DatabaseKey(db.name), guid);
+  ctx.Log(std::string("mapped ") + what + std::to_string(guid) + " of " + db.name +
+          " to handheld record " + std::to_string(luid));
+  return true;
+}
+
+void ApplyClientMap(MessageContext& ctx, const ClientMap& map) {
   Session& s = ctx.session;
-  std::string source = map.Text("Source/LocURI");
-  std::vector<const Element*> items;
-  for (const auto& c : map.children)
-    if (NameIs(c->name, "MapItem")) items.push_back(c.get());
+  const std::string& source = map.source;
+  const auto& items = map.numbers;
 
   if (auto batch = s.copyBatches.find(source); batch != s.copyBatches.end()) {
     // MapItems of Copies and Moves come in command order, one per copy the
@@ -87,32 +84,38 @@ void ApplyClientMap(MessageContext& ctx, const Element& map) {
     size_t next = 0;
     for (int64_t id : batch->second) {
       if (!s.copiesDone.count(id) || next >= items.size()) continue;
-      auto luid = MapItemNumber(*items[next++]);
+      auto luid = items[next++];
       auto it = s.copyTargets.find(id);
       Database* db = it == s.copyTargets.end() ? nullptr : ctx.store.Find(it->second.first);
-      auto r = db ? db->ByGuid(it->second.second) : std::nullopt;
-      if (r && luid) {
-        db->SetLuid(r->guid, *luid);
-        ctx.mapped.emplace_back(DatabaseKey(db->name), r->guid);
-        ctx.Log("mapped copied record " + std::to_string(r->guid) + " of " + db->name +
-                " to handheld record " + std::to_string(*luid));
-      }
+      if (db && luid) MapRecord(ctx, *db, it->second.second, *luid, "copied record ");
     }
     s.copyBatches.erase(batch);
     return;
   }
   auto guid = LeadingNumber(AddressValue(source, "GUID:").value_or(""));
   Database* db = ctx.store.Find(AddressDatabase(source).name);
-  auto r = db && guid ? db->ByGuid(*guid) : std::nullopt;
-  auto luid = items.size() == 1 ? MapItemNumber(*items[0]) : std::nullopt;
-  if (!r || !luid) {
+  bool one = items.size() == 1 && items[0];
+  if (!db || !guid || !one || !MapRecord(ctx, *db, *guid, *items[0], "record "))
     ctx.Log("map for unknown record \"" + source + "\" ignored");
-    return;
-  }
-  db->SetLuid(r->guid, *luid);
-  ctx.mapped.emplace_back(DatabaseKey(db->name), r->guid);
-  ctx.Log("mapped record " + std::to_string(r->guid) + " of " + db->name +
-          " to handheld record " + std::to_string(*luid));
+}
+
+}  // namespace
+
+ClientStatus ClientStatus::From(const Element& status) {
+  return {LeadingNumber(status.Text("CmdRef")),
+          static_cast<int>(LeadingNumber(status.Text("Data")).value_or(0))};
+}
+
+ClientMap ClientMap::From(const Element& map) {
+  ClientMap taken{map.Text("Source/LocURI"), {}};
+  for (const auto& c : map.children)
+    if (NameIs(c->name, "MapItem")) taken.numbers.push_back(LeadingNumber(c->Text("Source/LocURI")));
+  return taken;
+}
+
+void ApplyClientAnswers(MessageContext& ctx, const ClientAnswers& answers) {
+  for (const auto& status : answers.statuses) ApplyClientStatus(ctx, status);
+  for (const auto& map : answers.maps) ApplyClientMap(ctx, map);
 }
 
 void ApplyClientResults(MessageContext& ctx, const Element& results) {

@@ -55,18 +55,6 @@ size_t MessageBudget(const Element& header, const ServiceConfig& config) {
   return config.maxMessageBytes;
 }
 
-// Answers to earlier pushes: Statuses first (Maps need to know which Copies
-// succeeded), then Maps. They are applied before the message's own records,
-// so a handheld record that a Map names (a Map kept by the handheld when the
-// HotSync that should have carried it broke off) is found by its number
-// instead of being stored a second time.
-void ReadAnswers(MessageContext& ctx, const Element& clientBody) {
-  for (const auto& c : clientBody.children)
-    if (NameIs(c->name, "Status")) ApplyClientStatus(ctx, *c);
-  for (const auto& c : clientBody.children)
-    if (NameIs(c->name, "Map")) ApplyClientMap(ctx, *c);
-}
-
 // What is left after the records: Results of the server's Gets and device
 // information.
 void ReadResultsAndDevice(MessageContext& ctx, const Element& clientBody) {
@@ -101,6 +89,7 @@ struct MessageAnswer::State {
   ReplyFrame reply;
   std::optional<MessageContext> ctx;
   std::optional<SyncIntake> syncs;  // the records of the client's Syncs
+  ClientAnswers answers;            // its answers to earlier pushes
   Element alerts;                  // the server's Alerts, placed after the Statuses
   bool first = false;
 
@@ -111,9 +100,11 @@ struct MessageAnswer::State {
 };
 
 MessageAnswer::MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl)
-    : state_(new State{session, config, std::move(baseUrl), {}, {}, {}, {}, {}, {}, {}, false}) {}
+    : state_(new State{session, config, std::move(baseUrl), {}, {}, {}, {}, {}, {}, {}, {}, false}) {}
 
-MessageAnswer::~MessageAnswer() = default;
+MessageAnswer::~MessageAnswer() {
+  if (state_->ctx) state_->session.log.Release();
+}
 
 void MessageAnswer::Begin(const Element& header) {
   State& st = *state_;
@@ -132,6 +123,7 @@ void MessageAnswer::Begin(const Element& header) {
                                 *st.reply.body, st.config.accountLimits});
   st.ctx->Log("message " + st.ctx->msgRef + " from the handheld (" +
               std::to_string(s.clientMessages) + " in this session)");
+  s.log.Hold();  // the message's other lines are written when it is done
   AddHeaderStatus(*st.reply.body, s.NextCmdId(), header, st.first ? 212 : 200);
 }
 
@@ -140,6 +132,14 @@ bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
   if (!st.ctx) return false;
   if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Alert")) {
     AnswerClientAlert(*st.ctx, done, st.alerts);
+    return true;
+  }
+  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Status")) {
+    st.answers.statuses.push_back(ClientStatus::From(done));
+    return true;
+  }
+  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Map")) {
+    st.answers.maps.push_back(ClientMap::From(done));
     return true;
   }
   if (Under(open, {"SyncAgent", "SyncBody", "Sync"}) &&
@@ -173,7 +173,11 @@ Element MessageAnswer::Finish(const Element& message) {
   MessageContext& ctx = *st.ctx;
   const Element* clientBody = message.Child("SyncBody");
   bool stored = st.store->BeginWrite();
-  if (stored && clientBody) ReadAnswers(ctx, *clientBody);
+  // Answers to earlier pushes go before the message's own records, so a
+  // handheld record that a Map names (a Map kept by the handheld when the
+  // HotSync that should have carried it broke off) is found by its number
+  // instead of being stored a second time.
+  if (stored) ApplyClientAnswers(ctx, st.answers);
   stored = stored && (!st.syncs || st.syncs->Apply());
   if (stored) {
     if (clientBody) ReadResultsAndDevice(ctx, *clientBody);

@@ -26,7 +26,9 @@ inline constexpr int kLastPushMessage = 17;
 // they arrive; the records of a Sync are staged as they arrive (and
 // consumed) and applied by Finish with the rest of the body, in one write
 // transaction that Finish also commits: a message that breaks off changes
-// nothing stored, and no lock is held while it is still arriving.
+// nothing stored, and no lock is held while it is still arriving. Past
+// the line that says it began, a message's log lines are written together
+// when it is done.
 class MessageAnswer {
  public:
   MessageAnswer(Session& session, const ServiceConfig& config, std::string baseUrl);

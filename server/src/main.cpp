@@ -24,7 +24,7 @@ const char kUsage[] =
     "      free port); prints \"listening on HOST:PORT\" once ready. Logs go to\n"
     "      DIR/log/ (one file per session, server.log for the rest) or all to\n"
     "      FILE. --max-message is the size one server message aims to stay\n"
-    "      under (default 65536), --max-body the largest request accepted\n"
+    "      under (default 4194304), --max-body the largest request accepted\n"
     "      (default 268435456). --stall-after makes every SyncAgent reply stop\n"
     "      after BYTES body bytes with the connection held open (for trying a\n"
     "      client's idle limit). --cut-reply cuts the service's N-th SyncAgent\n"

@@ -97,9 +97,13 @@ void RecordTable::Store(const std::string& db, const Record& r) {
   if (!s.Run()) failed_ = true;
 }
 
-void RecordTable::SetLuid(const std::string& db, int64_t guid, int64_t luid) {
-  if (Write() && !sql_->setLuid.Bind(1, luid).Bind(2, user_).Bind(3, db).Bind(4, guid).Run())
+bool RecordTable::SetLuid(const std::string& db, int64_t guid, int64_t luid) {
+  if (!Write()) return false;
+  if (!sql_->setLuid.Bind(1, luid).Bind(2, user_).Bind(3, db).Bind(4, guid).Run()) {
     failed_ = true;
+    return false;
+  }
+  return sqlite3_changes(storage_.handle()) > 0;
 }
 
 void RecordTable::Erase(const std::string& db, int64_t guid) {

@@ -33,7 +33,8 @@ class RecordTable {
   std::optional<Record> ByLuid(const std::string& db, int64_t luid);
   std::optional<Record> UnmappedWithData(const std::string& db, const std::string& data);
   void Store(const std::string& db, const Record& record);
-  void SetLuid(const std::string& db, int64_t guid, int64_t luid);
+  // False when there is no such record (or the write failed).
+  bool SetLuid(const std::string& db, int64_t guid, int64_t luid);
   void Erase(const std::string& db, int64_t guid);
   size_t Count(const std::string& db);
   size_t DataBytes();

@@ -11,14 +11,15 @@ namespace cvserver {
 
 namespace {
 
+constexpr std::string_view kSyncEnd = "</Sync>";
+
 // Keeps the reply within its budget; the first command always goes.
 class Budget {
  public:
   Budget(size_t used, size_t limit) : used_(used), limit_(limit) {}
-  bool Take(const Element& command) {
-    size_t size = Serialize(command).size();
-    if (taken_ && used_ + size > limit_) return false;
-    used_ += size;
+  bool Take(const std::string& command) {
+    if (taken_ && used_ + command.size() > limit_) return false;
+    used_ += command.size();
     taken_ = true;
     return true;
   }
@@ -29,12 +30,20 @@ class Budget {
   bool taken_ = false;
 };
 
+// A database's Sync in the reply, serialized as its commands are placed:
+// its start, CmdID, Target and Source, then the commands; the end tag is
+// added when the reply is put together.
+struct SyncMarkup {
+  std::string address;
+  std::string markup;
+};
+
 struct Planner {
   MessageContext& ctx;
   Budget budget;
-  std::map<std::string, Element> syncs;  // database key -> Sync being filled
-  std::vector<Element> loose;            // commands outside any Sync, in order
-  std::vector<Element> copies;
+  std::map<std::string, SyncMarkup> syncs;  // database key -> Sync being filled
+  std::vector<std::string> loose;           // commands outside any Sync, in order
+  std::vector<std::string> copies;
   std::vector<int64_t> copyIds;
   std::vector<int64_t> dropped;
 
@@ -44,34 +53,43 @@ struct Planner {
   }
 
   // Remembers which queue entry a pushed command carries.
-  void Register(const Element& command, const Change& change) {
-    ctx.session.changeCommands[std::stoi(command.Text("CmdID"))] = change.id;
+  void Register(int cmdId, const Change& change, const std::string& address) {
+    ctx.session.changeCommands[cmdId] = change.id;
     ctx.session.sentChanges.insert(change.id);
     ctx.Log(std::string("pushing ") + ChangeOpName(change.op) + " #" + std::to_string(change.id) +
-            " for " + Address(change.db));
+            " for " + address);
   }
 
   // Places a command if it fits; false when the message is full.
-  bool Place(Element command, const Change& change, std::vector<Element>& into) {
-    if (!budget.Take(command)) return false;
-    Register(command, change);
-    into.push_back(std::move(command));
+  bool Place(const Element& command, const Change& change, std::vector<std::string>& into) {
+    std::string markup = Serialize(command);
+    if (!budget.Take(markup)) return false;
+    Register(CmdIdOf(command), change, Address(change.db));
+    into.push_back(std::move(markup));
     return true;
   }
 
-  bool PlaceInSync(Element command, const Change& change) {
-    if (!budget.Take(command)) return false;
-    Register(command, change);
+  bool PlaceInSync(const Element& command, const Change& change) {
+    std::string markup = Serialize(command);
+    if (!budget.Take(markup)) return false;
     auto [it, fresh] = syncs.try_emplace(change.db);
+    SyncMarkup& sync = it->second;
     if (fresh) {
-      it->second.name = "Sync";
-      it->second.Add("CmdID", std::to_string(ctx.session.NextCmdId()));
-      AddLocation(it->second, "Target", Address(change.db));
-      AddLocation(it->second, "Source", Address(change.db));
+      sync.address = Address(change.db);
+      Element head;
+      head.name = "Sync";
+      head.Add("CmdID", std::to_string(ctx.session.NextCmdId()));
+      AddLocation(head, "Target", sync.address);
+      AddLocation(head, "Source", sync.address);
+      sync.markup = Serialize(head);
+      sync.markup.resize(sync.markup.size() - kSyncEnd.size());
     }
-    it->second.children.push_back(std::make_unique<Element>(std::move(command)));
+    Register(CmdIdOf(command), change, sync.address);
+    sync.markup += markup;
     return true;
   }
+
+  static int CmdIdOf(const Element& command) { return std::stoi(command.children.front()->text); }
 
   Element Command(const char* name) {
     Element e;
@@ -98,12 +116,12 @@ struct Planner {
         std::string target = onHandheld ? "RECID:" + std::to_string(*record->luid) : "RECID:-1";
         AddItem(cmd, target, "GUID:" + std::to_string(record->guid), kRecordType, "b64",
                 Base64Encode(record->data));
-        return PlaceInSync(std::move(cmd), change);
+        return PlaceInSync(cmd, change);
       }
       case ChangeOp::Delete: {
         Element cmd = Command("Delete");
         AddLocation(cmd.Add("Item"), "Target", "RECID:" + std::to_string(change.luid));
-        return PlaceInSync(std::move(cmd), change);
+        return PlaceInSync(cmd, change);
       }
       case ChangeOp::Copy:
       case ChangeOp::Move: {
@@ -111,7 +129,7 @@ struct Planner {
         Element& item = cmd.Add("Item");
         AddLocation(item, "Target", Address(change.toDb) + ";RECID:-1");
         AddLocation(item, "Source", Address(change.db) + ";RECID:" + std::to_string(change.luid));
-        if (!Place(std::move(cmd), change, copies)) return false;
+        if (!Place(cmd, change, copies)) return false;
         ctx.session.copyTargets[change.id] = {change.toDb, change.newGuid};
         copyIds.push_back(change.id);
         return true;
@@ -120,7 +138,7 @@ struct Planner {
         Element cmd = Command("Get");
         std::string address = Address(change.db) + ";RECID:" + std::to_string(change.luid) + ";";
         AddLocation(cmd.Add("Item"), "Target", address);
-        if (!Place(std::move(cmd), change, loose)) return false;
+        if (!Place(cmd, change, loose)) return false;
         ctx.session.pendingGets[address] = change.id;
         return true;
       }
@@ -132,20 +150,20 @@ struct Planner {
     Element cmd = Command("Add");
     std::string url = ctx.baseUrl + "/files/" + entry.name;
     AddItem(cmd, entry.name, url, kFileType, {}, url);
-    int cmdId = std::stoi(cmd.Text("CmdID"));
-    if (!budget.Take(cmd)) return false;
-    ctx.session.downloadCommands[cmdId] = entry.name;
+    std::string markup = Serialize(cmd);
+    if (!budget.Take(markup)) return false;
+    ctx.session.downloadCommands[CmdIdOf(cmd)] = entry.name;
     ctx.session.offered.insert(entry.name);
     ctx.Log("offering " + entry.name + " for download" + (entry.chunked ? " (chunked)" : ""));
-    loose.push_back(std::move(cmd));
+    loose.push_back(std::move(markup));
     return true;
   }
 
   void Emit() {
     Element& body = ctx.body;
-    for (auto& [key, sync] : syncs) body.children.push_back(std::make_unique<Element>(std::move(sync)));
-    for (auto& cmd : loose) body.children.push_back(std::make_unique<Element>(std::move(cmd)));
-    for (auto& cmd : copies) body.children.push_back(std::make_unique<Element>(std::move(cmd)));
+    for (auto& [key, sync] : syncs) body.children.push_back(Markup(std::move(sync.markup += kSyncEnd)));
+    for (auto& cmd : loose) body.children.push_back(Markup(std::move(cmd)));
+    for (auto& cmd : copies) body.children.push_back(Markup(std::move(cmd)));
     if (copies.empty()) return;
     // The handheld sends the numbers of copied records in the Map of the next
     // Add that ends; this itemless Add, last in the message, carries them

@@ -14,7 +14,7 @@ namespace cvserver {
 struct ServiceConfig {
   std::string dataDir;
   std::string logFile;                       // one shared log; empty: DIR/log/
-  size_t maxMessageBytes = 64 * 1024;        // soft size limit of one server message
+  size_t maxMessageBytes = 4 * 1024 * 1024;  // soft size limit of one server message
   // Larger requests are refused (413). Records are staged on disk as they
   // arrive, so a large first package costs no memory for its size.
   size_t maxBodyBytes = 256 * 1024 * 1024;

@@ -3,7 +3,9 @@
 // may share one file.
 #pragma once
 
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@ namespace cvserver {
 
 // The current UTC time in strftime's `format`.
 std::string UtcNow(const char* format);
+std::string UtcAt(std::time_t when, const char* format);
 
 class SessionLog {
  public:
@@ -21,11 +24,21 @@ class SessionLog {
   // is opened for each line, so a log moved away by rotation is followed.
   SessionLog(std::string path, std::string prefix, bool keepOpen = false);
   void Write(std::string_view line) const;
+  // While held, the lines of a kept-open log are gathered and written
+  // together when released (or when 64 KiB have gathered), whole lines per
+  // write: a message that moves many records costs a few writes, not one
+  // per line. Holds nest; a log opened per line is never held.
+  void Hold() const;
+  void Release() const;
   const std::string& path() const { return path_; }
 
  private:
   struct OpenFile {
     int fd = -1;
+    std::mutex mutex;  // over what follows: copies of a log may write at once
+    std::string held;
+    int holds = 0;
+    void WriteHeld();
     ~OpenFile();
   };
   std::string path_;

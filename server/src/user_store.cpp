@@ -53,7 +53,7 @@ Record Database::Insert(std::string data) {
 
 void Database::Store(const Record& record) { table_->Store(key_, record); }
 
-void Database::SetLuid(int64_t guid, int64_t luid) { table_->SetLuid(key_, guid, luid); }
+bool Database::SetLuid(int64_t guid, int64_t luid) { return table_->SetLuid(key_, guid, luid); }
 
 void Database::Erase(int64_t guid) { table_->Erase(key_, guid); }
 

@@ -41,7 +41,7 @@ struct Database {
   std::optional<Record> UnmappedWithData(const std::string& data) const;
   Record Insert(std::string data);  // new server-side record
   void Store(const Record& record);  // writes a record (new or changed)
-  void SetLuid(int64_t guid, int64_t luid);
+  bool SetLuid(int64_t guid, int64_t luid);  // false: no such record
   void Erase(int64_t guid);
   size_t Count() const;
   // Every record in the order they were stored, one at a time.

@@ -1,16 +1,23 @@
 #include "xml_element.h"
 
-#include <cctype>
-
 namespace cvserver {
+
+namespace {
+// Element names are ASCII; other bytes compare as they are.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
 
 bool NameIs(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
+}
+
+std::unique_ptr<Element> Markup(std::string markup) {
+  auto e = std::make_unique<Element>();
+  e->text = std::move(markup);
+  return e;
 }
 
 Element& Element::Add(std::string_view childName, std::string_view value,
@@ -66,6 +73,10 @@ void AppendValue(std::string& out, const std::string& value) {
 }
 
 void Write(std::string& out, const Element& e) {
+  if (e.name.empty()) {
+    out += e.text;
+    return;
+  }
   out += '<';
   out += e.name;
   if (!e.ns.empty()) out += " xmlns='" + e.ns + "'";

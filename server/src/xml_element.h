@@ -11,6 +11,9 @@
 
 namespace cvserver {
 
+// An element without a name stands for markup already serialized (its
+// text), written as it stands: the server's pushed commands are serialized
+// once, as they are planned, instead of being held as trees.
 struct Element {
   std::string name;
   std::string ns;    // xmlns attribute, empty when none
@@ -29,6 +32,9 @@ struct Element {
 };
 
 bool NameIs(std::string_view a, std::string_view b);
+
+// The nameless element that holds serialized markup.
+std::unique_ptr<Element> Markup(std::string markup);
 
 // Serializes the tree; values holding markup characters go out as CDATA,
 // which the handheld's parser takes unchanged.
