@@ -65,6 +65,11 @@ int64_t FileSizeOf(FileHandle file) {
   return ::fstat(file, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+bool FileStillLinked(FileHandle file) {
+  struct stat st;
+  return ::fstat(file, &st) == 0 && st.st_nlink > 0;
+}
+
 int64_t FileSize(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

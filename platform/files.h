@@ -28,6 +28,8 @@ int64_t FileRead(FileHandle file, void* buffer, size_t count, int* error = nullp
 bool FileWrite(FileHandle file, const void* bytes, size_t count);
 bool FileSeek(FileHandle file, int64_t offset);
 int64_t FileSizeOf(FileHandle file);
+// False once the open file has no name left (deleted, or replaced by a rename).
+bool FileStillLinked(FileHandle file);
 
 int64_t FileSize(const std::string& path);  // -1 when it cannot be read
 bool FileExists(const std::string& path);

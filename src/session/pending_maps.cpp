@@ -115,6 +115,7 @@ void ForgetDeliveredMaps(SyncSession* session) {
   for (size_t i = delivered; i < entries.size(); ++i) rest += EntryLine(entries[i]);
   std::string path;
   if (!LocalPath(kPendingMapsFile, path)) return;
+  LocalCloseAppends();  // the journal is replaced, not appended to
   if (rest.empty()) {
     platform::FileDelete(path);
   } else if (!platform::WriteFileAtomically(path, rest)) {

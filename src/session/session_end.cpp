@@ -8,6 +8,7 @@
 #include "session/session_api.h"
 #include "session/status_window.h"
 #include "session/sync_session.h"
+#include "store/local_files.h"
 #include "xml/memory.h"
 
 namespace {
@@ -104,6 +105,7 @@ void CloseSession(int32_t /*number*/, void* /*reserved*/, int32_t* outcome) {
   FreeText(&session->itemFormat);
   FreeText(&session->itemType);
   FreeText(&session->connection.url);
+  LocalCloseAppends();
   if (outcome != nullptr) *outcome = 0;
 }
 

@@ -1,8 +1,11 @@
 // Local files in the work folder. Each operation opens its file, does its
-// work and closes it again; no handle stays open between operations.
+// work and closes it again, except appends: their files stay open.
 #include "store/local_files.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "store/work_folder.h"
@@ -42,17 +45,79 @@ void SerializeNode(const XmlNode* node, std::string& text) {
   MemFree(end);
 }
 
+// Files open for appending, by path: a receiving HotSync appends to the same
+// two or three files for every record, and an open and close each time cost
+// more than the writes. Every append still goes to the file at once. A file
+// deleted or replaced behind the handle's back is opened again.
+class AppendHandles {
+ public:
+  ~AppendHandles() { CloseAll(); }
+
+  bool Append(const std::string& path, const void* bytes, size_t length) {
+    std::lock_guard lock(mutex_);
+    platform::FileHandle file = Handle(path);
+    if (file == platform::kNoFile) return false;
+    if (platform::FileWrite(file, bytes, length)) return true;
+    Forget(path);  // opened afresh next time
+    return false;
+  }
+
+  void Close(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    Forget(path);
+  }
+
+  void CloseAll() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [path, file] : open_) platform::FileClose(file);
+    open_.clear();
+  }
+
+
+ private:
+  static constexpr size_t kMostOpen = 4;
+
+  void Forget(const std::string& path) {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+      if (it->first != path) continue;
+      platform::FileClose(it->second);
+      open_.erase(it);
+      return;
+    }
+  }
+
+  platform::FileHandle Handle(const std::string& path) {
+    for (const auto& [known, file] : open_)
+      if (known == path && platform::FileStillLinked(file)) return file;
+    Forget(path);
+    const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::Append);
+    if (file == platform::kNoFile) return file;
+    if (open_.size() == kMostOpen) {
+      platform::FileClose(open_.front().second);
+      open_.erase(open_.begin());
+    }
+    open_.emplace_back(path, file);
+    return file;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, platform::FileHandle>> open_;
+};
+
+AppendHandles& Appends() {
+  static AppendHandles handles;
+  return handles;
+}
+
 }  // namespace
 
 bool LocalAppend(const char* name, const void* bytes, int32_t length) {
   std::string path;
   if (length < 0 || (length > 0 && bytes == nullptr) || !LocalPath(name, path)) return false;
-  const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::Append);
-  if (file == platform::kNoFile) return false;
-  const bool written = platform::FileWrite(file, bytes, static_cast<size_t>(length));
-  platform::FileClose(file);
-  return written;
+  return Appends().Append(path, bytes, static_cast<size_t>(length));
 }
+
+void LocalCloseAppends() { Appends().CloseAll(); }
 
 int LocalAppendTree(const char* name, const XmlNode* node) {
   ItemAddress parsed;
@@ -94,5 +159,7 @@ int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t coun
 
 bool LocalDelete(const char* name) {
   std::string path;
-  return LocalPath(name, path) && platform::FileDelete(path);
+  if (!LocalPath(name, path)) return false;
+  Appends().Close(path);
+  return platform::FileDelete(path);
 }

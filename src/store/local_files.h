@@ -1,5 +1,7 @@
 // Local files in the host's work folder: the status-map file, temporary item
-// files and downloads. No handle stays open between operations.
+// files and downloads. Only files appended to stay open between operations
+// (a HotSync appends a Status and a Map for every record it receives), until
+// LocalCloseAppends, a delete through LocalDelete, or the file's removal.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +25,6 @@ int32_t LocalFileSize(const char* name);
 // end, when the file cannot be opened, or when the read fails.
 int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t count);
 bool LocalDelete(const char* name);
+// Closes the files kept open for appending (before a file is replaced by
+// other means, and when the session ends).
+void LocalCloseAppends();

@@ -32,6 +32,7 @@ class LocalFiles : public ::testing::Test {
     SetWorkFolderSource(FolderSource);
   }
   void TearDown() override {
+    LocalCloseAppends();
     SetWorkFolderSource(nullptr);
     fs::remove_all(folder);
   }
@@ -92,9 +93,26 @@ TEST_F(LocalFiles, AppendTreeWritesNamespacesAndEscapedValuesButNoContentFiles) 
   EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a&lt;b&amp;c</Type></Meta></Add>");
 }
 
-// A tree reaches its file in one open and one write. The work file here is a
-// pipe: each time the writer opens and closes it, the reader sees one
-// stretch of bytes ending in end-of-file.
+// A file appended to stays open; one deleted or replaced meanwhile by other
+// means is opened again, so no append goes to a file without a name.
+TEST_F(LocalFiles, AppendsReachAFileDeletedOrReplacedMeanwhile) {
+  ASSERT_TRUE(LocalAppend("journal", "a", 1));
+  fs::remove(folder / "journal");
+  ASSERT_TRUE(LocalAppend("journal", "b", 1));
+  EXPECT_EQ(Contents("journal"), "b");
+  Write("journal.new", "c");
+  fs::rename(folder / "journal.new", folder / "journal");
+  ASSERT_TRUE(LocalAppend("journal", "d", 1));
+  EXPECT_EQ(Contents("journal"), "cd");
+  EXPECT_TRUE(LocalDelete("journal"));
+  EXPECT_FALSE(fs::exists(folder / "journal"));
+  ASSERT_TRUE(LocalAppend("journal", "e", 1));
+  EXPECT_EQ(Contents("journal"), "e");
+}
+
+// A tree reaches its file in one write. The work file here is a pipe: each
+// time the writer closes it (appends keep it open until LocalCloseAppends),
+// the reader sees one stretch of bytes ending in end-of-file.
 TEST_F(LocalFiles, AppendTreeWritesTheWholeTreeAtOnce) {
   const std::string expected =
       "<Map><CmdID>4</CmdID><MapItem><Target>12</Target><Source>7</Source></MapItem></Map>";
@@ -119,6 +137,7 @@ TEST_F(LocalFiles, AppendTreeWritesTheWholeTreeAtOnce) {
   XmlAddElement("Target", "12", nullptr, item);
   XmlAddElement("Source", "7", nullptr, item);
   EXPECT_EQ(LocalAppendTree(kStatusMapFile, map), 0);
+  LocalCloseAppends();
   XmlFreeTree(map);
   reader.join();
   EXPECT_EQ(stretches, std::vector<std::string>{expected});
