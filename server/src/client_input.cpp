@@ -45,6 +45,7 @@ void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
   });
   if (ok && change->op == ChangeOp::Get) return;  // done when its Results arrive
   ctx.store.queue().Remove(changeId);
+  ctx.session.sentChanges.erase(changeId);  // gone from the queue: never met again
 }
 
 void ApplyClientStatus(MessageContext& ctx, const ClientStatus& status) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <iostream>
+
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,10 @@ bool ParseListenAddress(const std::string& text, std::string& host, int& port) {
 }
 
 int Serve(const std::vector<std::string>& args) {
+  // A message or reply of a few MiB is allocated and freed once: mapped
+  // apart from the heap, its memory goes back to the system when freed
+  // instead of staying in the heap of the thread that used it.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   cvserver::ServiceConfig config;
   std::string listen;
   for (size_t i = 0; i < args.size(); ++i) {

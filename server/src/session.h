@@ -37,7 +37,7 @@ struct Session {
   bool finished = false;       // the server has closed its package with Final
 
   std::vector<AlertedDatabase> alerted;
-  std::set<int64_t> sentChanges;            // queue entries pushed in this session
+  std::set<int64_t> sentChanges;            // queue entries pushed in this session, still queued
   std::map<int, int64_t> changeCommands;    // server CmdID -> queue entry
   std::set<int64_t> copiesDone;             // Copy/Move entries the handheld accepted
   std::map<int64_t, std::pair<std::string, int64_t>> copyTargets;  // entry -> (database, guid)

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "text/text.h"
 
@@ -15,7 +14,16 @@ size_t TextLengthWithin(const char* text, size_t limit) {
   const void* end = std::memchr(text, '\0', limit);
   return end ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
 }
-int TextCompareNoCase(const char* a, const char* b) { return ::strcasecmp(a, b); }
+// Case folds ASCII letters only, as strcasecmp does in the "C" locale the
+// plug-in runs in; written out because the parser compares every element
+// name with a dozen others, and most differ in their first byte.
+int TextCompareNoCase(const char* a, const char* b) {
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (;; ++a, ++b) {
+    const int ca = lower(static_cast<unsigned char>(*a)), cb = lower(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
 
 int TextCompare(const char* a, const char* b) {
   const int order = std::strcmp(a, b);

@@ -80,4 +80,23 @@ TEST(TextLengthWithin, StopsAtTheLimit) {
   EXPECT_EQ(TextLengthWithin("abcdef", 3), 3u);
 }
 
+// Folds ASCII letters only and orders like strcasecmp: bytes above 127 are
+// compared as they are, a prefix comes first.
+TEST(TextCompareNoCase, FoldsAsciiLettersOnly) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"SyncHdr", "synchdr", 0}, {"MAPITEM", "MapItem", 0}, {"", "", 0},
+      {"Add", "Alert", -1},      {"alert", "ADD", 1},       {"Map", "MapItem", -1},
+      {"[", "a", -1},  // '[' sorts before 'a', though after 'A'
+      {"\xC4", "\xE4", -1},    {"\xE9t\xE9", "\xE9T\xE9", 0},
+  };
+  for (const auto& c : cases) {
+    const int order = TextCompareNoCase(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
 }  // namespace
