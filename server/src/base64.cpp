@@ -43,10 +43,12 @@ std::string Base64Encode(std::string_view data) {
 
 std::optional<std::string> Base64Decode(std::string_view text) {
   std::string clean;
+  clean.reserve(text.size());
   for (char c : text)
     if (c != '\r' && c != '\n' && c != ' ' && c != '\t') clean += c;
   if (clean.size() % 4 != 0) return std::nullopt;
   std::string out;
+  out.reserve(clean.size() / 4 * 3);
   for (size_t i = 0; i < clean.size(); i += 4) {
     bool last = i + 4 == clean.size();
     int pad = 0;

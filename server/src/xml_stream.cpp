@@ -1,5 +1,6 @@
 #include "xml_stream.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace cvserver {
@@ -10,19 +11,27 @@ constexpr std::string_view kCdataOpen = "<![CDATA[";
 constexpr std::string_view kCdataClose = "]]>";
 
 // UTF-8 from expat back to the single bytes the client sent (all code points
-// are below 256 because the document is read as ISO-8859-1).
-std::string ToLatin1(const XML_Char* s, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
+// are below 256 because the document is read as ISO-8859-1), appended to out.
+void AppendLatin1(std::string& out, const XML_Char* s, size_t n) {
+  for (size_t i = 0; i < n;) {
+    size_t ascii = i;  // runs of ASCII, most of the text, are copied whole
+    while (ascii < n && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    out.append(s + i, ascii - i);
+    if ((i = ascii) == n) break;
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0xC0 && i + 1 < n) {
       out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
-      ++i;
+      i += 2;
     } else {
       out += static_cast<char>(c);
+      ++i;
     }
   }
+}
+
+std::string ToLatin1(const XML_Char* s, size_t n) {
+  std::string out;
+  AppendLatin1(out, s, n);
   return out;
 }
 
@@ -94,7 +103,10 @@ std::string AmpersandEscaper::Feed(std::string_view piece, bool last) {
       out += reference ? "&" : "&amp;";
       ++i;
     } else {
-      out += in[i++];
+      // Up to the next byte that may start a reference or a CDATA section.
+      size_t next = std::min(in.find_first_of("&<", i + 1), in.size());
+      out.append(in, i, next - i);
+      i = next;
     }
   }
   return out;
@@ -151,10 +163,11 @@ void StreamParser::OnEndTag(void* self, const XML_Char*) {
 
 void StreamParser::OnText(void* self, const XML_Char* s, int len) {
   auto* p = static_cast<StreamParser*>(self);
-  std::string text = ToLatin1(s, static_cast<size_t>(len));
-  p->textBytes_ += text.size();
+  std::string& text = p->open_.back()->text;
+  size_t before = text.size();
+  AppendLatin1(text, s, static_cast<size_t>(len));
+  p->textBytes_ += text.size() - before;
   if (p->textBytes_ > p->limits_.maxTextBytes) return p->Fail("too much text");
-  p->open_.back()->text += text;
 }
 
 bool StreamParser::Parse(const std::string& text, bool last) {
