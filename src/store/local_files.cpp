@@ -47,61 +47,87 @@ void SerializeNode(const XmlNode* node, std::string& text) {
 
 // Files open for appending, by path: a receiving HotSync appends to the same
 // two or three files for every record, and an open and close each time cost
-// more than the writes. Every append still goes to the file at once. A file
-// deleted or replaced behind the handle's back is opened again.
+// more than the writes. A file deleted or replaced behind the handle's back
+// is opened again, and what was gathered for it goes with it, as if it had
+// been written before the file went. Plain appends (the pending-maps journal, which must
+// outlive a crash) reach the file at once. Appended trees (the status-map
+// file and parked items: work files that every session start deletes, so a
+// crash leaves nothing of them to use) are gathered, up to 64 KiB, and
+// written before the file is read, sized or deleted through these
+// functions, and when appends are closed.
 class AppendHandles {
  public:
   ~AppendHandles() { CloseAll(); }
 
-  bool Append(const std::string& path, const void* bytes, size_t length) {
+  bool Append(const std::string& path, const void* bytes, size_t length, bool gather) {
     std::lock_guard lock(mutex_);
-    platform::FileHandle file = Handle(path);
-    if (file == platform::kNoFile) return false;
-    if (platform::FileWrite(file, bytes, length)) return true;
-    Forget(path);  // opened afresh next time
-    return false;
+    OpenFile* file = Entry(path);
+    if (file == nullptr) return false;
+    file->gathered.append(static_cast<const char*>(bytes), length);
+    return (gather && file->gathered.size() < kGatherBytes) || Write(*file);
+  }
+
+  void Flush(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (OpenFile* file = Find(path); file != nullptr && platform::FileStillLinked(file->handle)) Write(*file);
   }
 
   void Close(const std::string& path) {
     std::lock_guard lock(mutex_);
-    Forget(path);
+    if (OpenFile* file = Find(path)) Drop(static_cast<size_t>(file - open_.data()));
   }
 
   void CloseAll() {
     std::lock_guard lock(mutex_);
-    for (const auto& [path, file] : open_) platform::FileClose(file);
-    open_.clear();
+    while (!open_.empty()) Drop(0);
   }
-
 
  private:
   static constexpr size_t kMostOpen = 4;
+  static constexpr size_t kGatherBytes = 64 * 1024;
 
-  void Forget(const std::string& path) {
-    for (auto it = open_.begin(); it != open_.end(); ++it) {
-      if (it->first != path) continue;
-      platform::FileClose(it->second);
-      open_.erase(it);
-      return;
-    }
+  struct OpenFile {
+    std::string path;
+    platform::FileHandle handle;
+    std::string gathered;  // appended, not written yet
+  };
+
+  OpenFile* Find(const std::string& path) {
+    for (OpenFile& file : open_)
+      if (file.path == path) return &file;
+    return nullptr;
   }
 
-  platform::FileHandle Handle(const std::string& path) {
-    for (const auto& [known, file] : open_)
-      if (known == path && platform::FileStillLinked(file)) return file;
-    Forget(path);
-    const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::Append);
-    if (file == platform::kNoFile) return file;
-    if (open_.size() == kMostOpen) {
-      platform::FileClose(open_.front().second);
-      open_.erase(open_.begin());
+  OpenFile* Entry(const std::string& path) {
+    if (OpenFile* file = Find(path)) {
+      if (platform::FileStillLinked(file->handle)) return file;
+      file->gathered.clear();
+      Drop(static_cast<size_t>(file - open_.data()));
     }
-    open_.emplace_back(path, file);
-    return file;
+    const platform::FileHandle handle = platform::FileOpen(path, platform::FileMode::Append);
+    if (handle == platform::kNoFile) return nullptr;
+    if (open_.size() == kMostOpen) Drop(0);
+    open_.push_back({path, handle, {}});
+    return &open_.back();
+  }
+
+  // Writes what was gathered; false (and the bytes dropped) when it cannot be written.
+  static bool Write(OpenFile& file) {
+    if (file.gathered.empty()) return true;
+    const bool written = platform::FileWrite(file.handle, file.gathered.data(), file.gathered.size());
+    file.gathered.clear();
+    return written;
+  }
+
+  void Drop(size_t index) {
+    OpenFile& file = open_[index];
+    if (platform::FileStillLinked(file.handle)) Write(file);
+    platform::FileClose(file.handle);
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(index));
   }
 
   std::mutex mutex_;
-  std::vector<std::pair<std::string, platform::FileHandle>> open_;
+  std::vector<OpenFile> open_;
 };
 
 AppendHandles& Appends() {
@@ -114,7 +140,7 @@ AppendHandles& Appends() {
 bool LocalAppend(const char* name, const void* bytes, int32_t length) {
   std::string path;
   if (length < 0 || (length > 0 && bytes == nullptr) || !LocalPath(name, path)) return false;
-  return Appends().Append(path, bytes, static_cast<size_t>(length));
+  return Appends().Append(path, bytes, static_cast<size_t>(length), false);
 }
 
 void LocalCloseAppends() { Appends().CloseAll(); }
@@ -123,19 +149,19 @@ int LocalAppendTree(const char* name, const XmlNode* node) {
   ItemAddress parsed;
   ParseAddress(name, &parsed);
   if (node == nullptr) return 0;
-  // The whole tree goes to the file in one append: one open, write and close
-  // per tree instead of per tag and value, with the same bytes.
-  std::string text;
+  // The whole tree is appended at once, and gathered with the trees that
+  // follow it: one write per many trees instead of per tag and value, with
+  // the same bytes.
+  std::string text, path;
   SerializeNode(node, text);
-  if (!text.empty() && text.size() <= INT32_MAX) {
-    LocalAppend(parsed.databaseName, text.data(), static_cast<int32_t>(text.size()));
-  }
+  if (!text.empty() && LocalPath(parsed.databaseName, path)) Appends().Append(path, text.data(), text.size(), true);
   return 0;
 }
 
 int32_t LocalFileSize(const char* name) {
   std::string path;
   if (!ReducedPath(name, path)) return 0;
+  Appends().Flush(path);
   // Opened for writing so that a missing file is created empty.
   const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::Append);
   if (file == platform::kNoFile) return 0;
@@ -148,6 +174,7 @@ int32_t LocalFileSize(const char* name) {
 int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t count) {
   std::string path;
   if (offset < 0 || count <= 0 || buffer == nullptr || !ReducedPath(name, path)) return 0;
+  Appends().Flush(path);
   const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::ReadWrite);
   if (file == platform::kNoFile) return 0;
   int64_t got = 0;

@@ -2,6 +2,9 @@
 // files and downloads. Only files appended to stay open between operations
 // (a HotSync appends a Status and a Map for every record it receives), until
 // LocalCloseAppends, a delete through LocalDelete, or the file's removal.
+// Appended trees are gathered and written before the file is next read,
+// sized or deleted here, or when appends are closed; plain appends reach the
+// file at once.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +19,8 @@ constexpr const char* kStatusMapFile = "MSyncStatnMaps";
 // Appends the bytes at the end of the file, creating it; true when all were
 // written, false when the file cannot be opened.
 bool LocalAppend(const char* name, const void* bytes, int32_t length);
-// Appends the node's serialized form without content files; always 0.
+// Appends the node's serialized form without content files (gathered with
+// the trees that follow); always 0.
 int LocalAppendTree(const char* name, const XmlNode* node);
 // Size of the file, created empty when missing; 0 when it cannot be opened,
 // -1 when it is too large to count in 32 bits.
@@ -25,6 +29,6 @@ int32_t LocalFileSize(const char* name);
 // end, when the file cannot be opened, or when the read fails.
 int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t count);
 bool LocalDelete(const char* name);
-// Closes the files kept open for appending (before a file is replaced by
-// other means, and when the session ends).
+// Writes what was gathered and closes the files kept open for appending
+// (before a file is replaced by other means, and when the session ends).
 void LocalCloseAppends();

@@ -38,6 +38,7 @@ class LocalFiles : public ::testing::Test {
   }
 
   std::string Contents(const std::string& name) const {
+    LocalCloseAppends();  // appended trees are written when appends close
     std::ifstream in(folder / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -108,6 +109,35 @@ TEST_F(LocalFiles, AppendsReachAFileDeletedOrReplacedMeanwhile) {
   EXPECT_FALSE(fs::exists(folder / "journal"));
   ASSERT_TRUE(LocalAppend("journal", "e", 1));
   EXPECT_EQ(Contents("journal"), "e");
+}
+
+// Appended trees are gathered, but whatever sizes, reads or deletes the
+// file here meets every tree appended before; plain appends (the journal
+// that must outlive a crash) are on disk at once.
+TEST_F(LocalFiles, GatheredTreesMeetEveryLaterReader) {
+  const std::string one = "<Status><Data>200</Data></Status>";
+  XmlNode* status = XmlNewElement("Status", nullptr, nullptr);
+  XmlAddElement("Data", "200", nullptr, status);
+  LocalAppendTree(kStatusMapFile, status);
+  EXPECT_EQ(LocalFileSize(kStatusMapFile), static_cast<int32_t>(one.size()));
+  LocalAppendTree(kStatusMapFile, status);
+  char buffer[128] = {};
+  ASSERT_EQ(LocalReadAt(kStatusMapFile, 0, buffer, sizeof buffer), static_cast<int32_t>(2 * one.size()));
+  EXPECT_EQ(std::string(buffer, 2 * one.size()), one + one);
+  // A tree gathered for a file deleted before it was written goes with the file.
+  LocalAppendTree(kStatusMapFile, status);
+  EXPECT_TRUE(LocalDelete(kStatusMapFile));
+  LocalCloseAppends();
+  EXPECT_FALSE(fs::exists(folder / kStatusMapFile));
+  LocalAppendTree(kStatusMapFile, status);
+  fs::remove(folder / kStatusMapFile);
+  LocalAppendTree(kStatusMapFile, status);
+  EXPECT_EQ(Contents(kStatusMapFile), one);
+  XmlFreeTree(status);
+
+  ASSERT_TRUE(LocalAppend("journal", "entry\n", 6));
+  std::ifstream journal(folder / "journal", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(journal), {}), "entry\n");
 }
 
 // A tree reaches its file in one write. The work file here is a pipe: each

@@ -56,6 +56,7 @@ class AgentFixture : public ::testing::Test {
   }
 
   std::string ReadLocal(const char* name) const {
+    LocalCloseAppends();  // appended trees are written when appends close
     std::ifstream in(host.folder() + name, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();

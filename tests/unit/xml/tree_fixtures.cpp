@@ -99,6 +99,7 @@ void ScratchWorkFolder::Write(const std::string& name, const std::string& bytes)
 }
 
 std::string ScratchWorkFolder::Read(const std::string& name) const {
+  LocalCloseAppends();  // appended trees are written when appends close
   std::ifstream in(folder_ + name, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
