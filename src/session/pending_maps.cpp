@@ -1,6 +1,5 @@
 #include "session/pending_maps.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -62,14 +61,52 @@ bool ReadEntry(const std::string& text, size_t& at, PendingMap& entry) {
   return ReadCounted(text, at, entry.targetUri) && ReadCounted(text, at, entry.sourceUri) && Expect(text, at, '\n');
 }
 
-// The journal's whole entries; a damaged tail (a write cut short) is dropped.
+// The journal's whole entries, one at a time, read a piece of the file at a
+// time: a reply of many Adds leaves as many entries, and memory must not
+// grow with them. A damaged tail (a write cut short) ends the entries.
+class JournalReader {
+ public:
+  JournalReader() {
+    std::string path;
+    if (LocalPath(kPendingMapsFile, path)) file_ = platform::FileOpen(path, platform::FileMode::Read);
+  }
+  ~JournalReader() {
+    if (file_ != platform::kNoFile) platform::FileClose(file_);
+  }
+  JournalReader(const JournalReader&) = delete;
+  JournalReader& operator=(const JournalReader&) = delete;
+
+  bool Next(PendingMap& entry) {
+    for (;;) {
+      const size_t start = at_;
+      if (at_ < buffer_.size() && ReadEntry(buffer_, at_, entry)) return true;
+      at_ = start;  // cut off by the end of the piece, or damaged: more decides
+      if (!Fill()) return false;
+    }
+  }
+
+ private:
+  // Drops what was read and appends the next piece; false at the end.
+  bool Fill() {
+    if (file_ == platform::kNoFile) return false;
+    buffer_.erase(0, at_);
+    at_ = 0;
+    char piece[64 * 1024];
+    const int64_t got = platform::FileRead(file_, piece, sizeof piece);
+    if (got <= 0) return false;
+    buffer_.append(piece, static_cast<size_t>(got));
+    return true;
+  }
+
+  platform::FileHandle file_ = platform::kNoFile;
+  std::string buffer_;
+  size_t at_ = 0;
+};
+
 std::vector<PendingMap> ReadJournal() {
   std::vector<PendingMap> entries;
-  std::string path, text;
-  if (!LocalPath(kPendingMapsFile, path) || !platform::ReadWholeFile(path, text)) return entries;
-  size_t at = 0;
-  PendingMap entry;
-  while (at < text.size() && ReadEntry(text, at, entry)) entries.push_back(entry);
+  JournalReader journal;
+  for (PendingMap entry; journal.Next(entry);) entries.push_back(entry);
   return entries;
 }
 
@@ -103,22 +140,35 @@ void AppendPendingMaps(SyncSession* session, XmlNode* body) {
 }
 
 void NoteMapsInFlight(SyncSession* session) {
-  session->mapsInFlight = static_cast<int32_t>(ReadJournal().size());
+  int32_t count = 0;
+  JournalReader journal;
+  for (PendingMap entry; count < INT32_MAX && journal.Next(entry);) ++count;
+  session->mapsInFlight = count;
 }
 
 void ForgetDeliveredMaps(SyncSession* session) {
   if (session->mapsInFlight <= 0) return;
-  const std::vector<PendingMap> entries = ReadJournal();
-  const size_t delivered = std::min(entries.size(), static_cast<size_t>(session->mapsInFlight));
+  const int32_t delivered = session->mapsInFlight;
   session->mapsInFlight = 0;
-  std::string rest;
-  for (size_t i = delivered; i < entries.size(); ++i) rest += EntryLine(entries[i]);
   std::string path;
   if (!LocalPath(kPendingMapsFile, path)) return;
   LocalCloseAppends();  // the journal is replaced, not appended to
-  if (rest.empty()) {
+  JournalReader journal;
+  PendingMap entry;
+  // Past the delivered entries; `more` tells whether one came after them.
+  bool more = journal.Next(entry);
+  for (int32_t skipped = 0; more && skipped < delivered; ++skipped) more = journal.Next(entry);
+  if (!more) {
     platform::FileDelete(path);
-  } else if (!platform::WriteFileAtomically(path, rest)) {
-    session->localWriteFailed = 1;
+    return;
   }
+  // The entries that came after the message: copied one by one into the new journal.
+  const bool written = platform::WriteFileAtomically(path, [&](platform::FileHandle file) {
+    do {
+      const std::string line = EntryLine(entry);
+      if (!platform::FileWrite(file, line.data(), line.size())) return false;
+    } while (journal.Next(entry));
+    return true;
+  });
+  if (!written) session->localWriteFailed = 1;
 }
