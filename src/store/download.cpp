@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "net/http_connection.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "plugin/feature.h"
 #include "plugin/host_services.h"
@@ -16,7 +18,22 @@
 
 namespace {
 
-constexpr int32_t kPieceSize = 4096;
+// The body is read a piece at a time, each piece written to the file and
+// shown in the status window. Pieces start at 4 KiB and double while they
+// arrive within kQuickMs (a fast network: a read and a write per 4 KiB cost
+// more than the download itself), up to 256 KiB; a piece that takes longer
+// than kSlowMs halves the next, so on a slow link the window still moves
+// every few tenths of a second.
+constexpr int32_t kFirstPiece = 4096;
+constexpr int32_t kLargestPiece = 256 * 1024;
+constexpr int64_t kQuickMs = 20;
+constexpr int64_t kSlowMs = 200;
+
+int32_t NextPieceSize(int32_t size, int64_t tookMs) {
+  if (tookMs < kQuickMs && size < kLargestPiece) return size * 2;
+  if (tookMs > kSlowMs && size > kFirstPiece) return size / 2;
+  return size;
+}
 constexpr uint16_t kDownloaded = 200;
 constexpr uint16_t kNotDownloaded = 400;
 
@@ -66,16 +83,19 @@ int ReceiveToFile(HttpConnection* connection, const char* path) {
   SyncSession* session = connection->owner;
   const platform::FileHandle file = platform::FileOpen(path, platform::FileMode::CreateAlways);
   if (file == platform::kNoFile) return -1;
-  unsigned char piece[kPieceSize];
+  std::vector<unsigned char> piece(kLargestPiece);
+  int32_t pieceSize = kFirstPiece;
   int64_t written = 0;
   bool bodyEnded = false;
   session->connection.contentLength = connection->contentLength;
   session->bytesReceived = 0;
   for (;;) {
-    const int32_t count = HttpRead(connection, piece, kPieceSize);
+    const int64_t startedMs = platform::ClockNowMs();
+    const int32_t count = HttpRead(connection, piece.data(), pieceSize);
     bodyEnded = count < 0;
     if (count <= 0) break;
-    if (!platform::FileWrite(file, piece, static_cast<size_t>(count))) {
+    pieceSize = NextPieceSize(pieceSize, platform::ClockNowMs() - startedMs);
+    if (!platform::FileWrite(file, piece.data(), static_cast<size_t>(count))) {
       platform::FileClose(file);
       return -1;
     }

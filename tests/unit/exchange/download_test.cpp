@@ -35,7 +35,8 @@ class FileServer {
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-  std::string plain = std::string(10000, '\0');
+  // Large enough that the pieces read grow to their largest and the last is partial.
+  std::string plain = std::string((1 << 20) + 1234, '\0');
   std::string chunked = std::string(5000, 'c') + "end";
 
  private:
