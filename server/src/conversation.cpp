@@ -55,6 +55,15 @@ size_t MessageBudget(const Element& header, const ServiceConfig& config) {
   return config.maxMessageBytes;
 }
 
+// Answers the message held beyond what was taken as they arrived, in order
+// after those.
+void TakeLeftAnswers(const Element& clientBody, ClientAnswers& answers) {
+  for (const auto& c : clientBody.children) {
+    if (NameIs(c->name, "Status")) answers.statuses.push_back(ClientStatus::From(*c));
+    if (NameIs(c->name, "Map")) answers.maps.push_back(ClientMap::From(*c));
+  }
+}
+
 // What is left after the records: Results of the server's Gets and device
 // information.
 void ReadResultsAndDevice(MessageContext& ctx, const Element& clientBody) {
@@ -68,6 +77,9 @@ void ReadResultsAndDevice(MessageContext& ctx, const Element& clientBody) {
     }
   }
 }
+
+// A handheld answers at most what one reply pushed: a few tens of thousands.
+constexpr size_t kMostTakenAnswers = 200000;
 
 bool Under(const std::vector<Element*>& open, std::initializer_list<const char*> path) {
   if (open.size() != path.size() + 1) return false;
@@ -134,11 +146,15 @@ bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
     AnswerClientAlert(*st.ctx, done, st.alerts);
     return true;
   }
-  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Status")) {
+  // Beyond kMostTakenAnswers, answers stay in the tree (where the parser's
+  // element limit ends a message that holds too many) and join the others
+  // when the message is complete.
+  bool room = st.answers.statuses.size() + st.answers.maps.size() < kMostTakenAnswers;
+  if (room && Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Status")) {
     st.answers.statuses.push_back(ClientStatus::From(done));
     return true;
   }
-  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Map")) {
+  if (room && Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Map")) {
     st.answers.maps.push_back(ClientMap::From(done));
     return true;
   }
@@ -177,6 +193,7 @@ Element MessageAnswer::Finish(const Element& message) {
   // handheld record that a Map names (a Map kept by the handheld when the
   // HotSync that should have carried it broke off) is found by its number
   // instead of being stored a second time.
+  if (stored && clientBody) TakeLeftAnswers(*clientBody, st.answers);
   if (stored) ApplyClientAnswers(ctx, st.answers);
   stored = stored && (!st.syncs || st.syncs->Apply());
   if (stored) {

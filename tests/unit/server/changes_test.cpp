@@ -88,6 +88,24 @@ TEST_F(ChangesTest, AddsArePushedAndMapsStored) {
   EXPECT_EQ(store.Find("MemoDB")->ByLuid(42)->data, "changed");
 }
 
+// Answers are taken as they arrive up to a bound; a message with more (a
+// handheld never sends that many, a hostile one may) still has every one
+// applied in order: the Status and Map after 200,000 others map the record.
+TEST_F(ChangesTest, AnswersBeyondThoseTakenAsTheyArriveAreStillApplied) {
+  StartService(64 * 1024, 64 * 1024 * 1024);
+  Queue({"add", "MemoDB.pdb", "from the server"});
+  Handheld h(service_->baseUrl(), "alice", "secret");
+  Element reply = Begin(h);
+  ASSERT_EQ(SyncCommands(reply).size(), 1u);
+  std::string others;
+  for (int i = 0; i < 200000; ++i) others += "<Status><CmdRef>999999</CmdRef><Data>200</Data></Status>";
+  long recid = 42;
+  RunToFinal(h.Send(others + Answer(reply, h, recid)), h, recid);
+  auto store = Store();
+  EXPECT_EQ(store.Find("MemoDB")->ByGuid(1)->luid, 42);
+  EXPECT_TRUE(store.queue().All().empty());
+}
+
 TEST_F(ChangesTest, RefusedAddStaysQueuedForTheNextSession) {
   StartService();
   Queue({"add", "MemoDB", "x"});
