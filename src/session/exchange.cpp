@@ -8,6 +8,7 @@
 #include "session/engine.h"
 #include "session/pending_maps.h"
 #include "session/sync_session.h"
+#include "store/local_files.h"
 #include "syncml/composer.h"
 #include "xml/xml_serializer.h"
 
@@ -30,8 +31,10 @@ void Fail(SyncSession* session, uint8_t state) {
 
 // Once the last exchange is over the outcome is settled: a Cancel noticed
 // while it is shown comes too late to undo it. A Map that could not be kept
-// in the work folder fails the session instead: it could be lost.
+// in the work folder, or a Status, Map or record that could not be written
+// there for a message, fails the session instead: it could be lost.
 void Complete(SyncSession* session) {
+  if (LocalTakeAppendFailure()) session->localWriteFailed = 1;
   if (session->localWriteFailed) {
     Fail(session, kStateUnknownError);
     return;

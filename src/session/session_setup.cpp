@@ -10,6 +10,7 @@
 #include "session/session_api.h"
 #include "session/status_window.h"
 #include "session/sync_session.h"
+#include "store/local_files.h"
 #include "syncml/composer.h"
 #include "syncml/dispatcher.h"
 #include "text/text.h"
@@ -100,6 +101,7 @@ uint8_t StartSession(SyncSession* session) {
     target->completed = 1;
   }
   RemoveLeftoverFiles();
+  LocalTakeAppendFailure();  // one of an earlier session is no concern of this one
   OpenStatusWindow(session);
   ClearCancelFlag();
   HttpWatchCancel(&CancelFlag);  // so connects and transfers give way to Cancel

@@ -62,9 +62,19 @@ class AppendHandles {
   bool Append(const std::string& path, const void* bytes, size_t length, bool gather) {
     std::lock_guard lock(mutex_);
     OpenFile* file = Entry(path);
-    if (file == nullptr) return false;
+    if (file == nullptr) return Failed();
     file->gathered.append(static_cast<const char*>(bytes), length);
     return (gather && file->gathered.size() < kGatherBytes) || Write(*file);
+  }
+
+  // Whether an append or a write of what was gathered failed since the last call.
+  bool TakeFailure() {
+    std::lock_guard lock(mutex_);
+    for (OpenFile& file : open_)
+      if (platform::FileStillLinked(file.handle)) Write(file);
+    const bool failed = failed_;
+    failed_ = false;
+    return failed;
   }
 
   void Flush(const std::string& path) {
@@ -111,12 +121,17 @@ class AppendHandles {
     return &open_.back();
   }
 
+  bool Failed() {
+    failed_ = true;
+    return false;
+  }
+
   // Writes what was gathered; false (and the bytes dropped) when it cannot be written.
-  static bool Write(OpenFile& file) {
+  bool Write(OpenFile& file) {
     if (file.gathered.empty()) return true;
     const bool written = platform::FileWrite(file.handle, file.gathered.data(), file.gathered.size());
     file.gathered.clear();
-    return written;
+    return written || Failed();
   }
 
   void Drop(size_t index) {
@@ -128,6 +143,7 @@ class AppendHandles {
 
   std::mutex mutex_;
   std::vector<OpenFile> open_;
+  bool failed_ = false;
 };
 
 AppendHandles& Appends() {
@@ -144,6 +160,8 @@ bool LocalAppend(const char* name, const void* bytes, int32_t length) {
 }
 
 void LocalCloseAppends() { Appends().CloseAll(); }
+
+bool LocalTakeAppendFailure() { return Appends().TakeFailure(); }
 
 int LocalAppendTree(const char* name, const XmlNode* node) {
   ItemAddress parsed;

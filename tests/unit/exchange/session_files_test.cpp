@@ -81,6 +81,19 @@ TEST_F(Exchange, MapsThatCannotBeKeptFailTheSession) {
   EXPECT_EQ(host.preferenceWrites, 0);
 }
 
+// The same for the Statuses and Maps the reply to the server carries: when
+// the status-map file cannot be written they would be missing from it.
+TEST_F(Exchange, AnswersThatCannotBeWrittenFailTheSession) {
+  host.Database("Notes", 500, 600, {});
+  fs::create_directory(host.folder() + "MSyncStatnMaps");
+  const int32_t last = notes.lastAnchor;
+  ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
+  EXPECT_FALSE(Synchronize(peer.port()));
+  EXPECT_EQ(Read(notes.finalState), 8);
+  EXPECT_EQ(Read(notes.lastAnchor), last);
+  EXPECT_TRUE(Exists(host, "MSyncPendMaps"));  // the Maps wait for the next session
+}
+
 TEST_F(Exchange, FilesLeftByAKilledSessionNeverJoinTheNext) {
   host.Database("Memo", 500, 1500, {"one"});
   memo.syncMode = 201;

@@ -30,6 +30,7 @@ class LocalFiles : public ::testing::Test {
     fs::create_directories(folder);
     folderText = folder.string() + "/";
     SetWorkFolderSource(FolderSource);
+    LocalTakeAppendFailure();  // left by an earlier test
   }
   void TearDown() override {
     LocalCloseAppends();
@@ -138,6 +139,21 @@ TEST_F(LocalFiles, GatheredTreesMeetEveryLaterReader) {
   ASSERT_TRUE(LocalAppend("journal", "entry\n", 6));
   std::ifstream journal(folder / "journal", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(journal), {}), "entry\n");
+}
+
+// An append that cannot be made (no folder for the file; a full disk, which
+// /dev/full stands for, takes the gathered trees) is told once, when asked.
+TEST_F(LocalFiles, FailedAppendsAreToldWhenAsked) {
+  EXPECT_FALSE(LocalTakeAppendFailure());
+  XmlNode* status = XmlNewElement("Status", nullptr, nullptr);
+  fs::create_symlink("/dev/full", folder / "Full");
+  LocalAppendTree("Full", status);  // gathered: nothing written yet
+  EXPECT_TRUE(LocalTakeAppendFailure());
+  EXPECT_FALSE(LocalTakeAppendFailure());
+  folderText = (folder / "missing" / "").string();
+  LocalAppendTree("x", status);
+  EXPECT_TRUE(LocalTakeAppendFailure());
+  XmlFreeTree(status);
 }
 
 // A tree reaches its file in one write. The work file here is a pipe: each
