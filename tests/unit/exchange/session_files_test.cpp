@@ -69,28 +69,22 @@ TEST_F(Exchange, EmptyAnswerToTheClosingMapsAfterFinalIsANormalEnd) {
 }
 
 // A Map that cannot be kept in the work folder (disk full, a folder in the
-// way) could be lost: the session fails rather than report success.
-TEST_F(Exchange, MapsThatCannotBeKeptFailTheSession) {
+// way), or the Statuses and Maps of the reply that cannot be written there
+// (they would be missing from it), could be lost: the session fails rather
+// than report success, and keeps its anchors.
+TEST_F(Exchange, AnswersThatCannotBeKeptFailTheSession) {
   host.Database("Notes", 500, 600, {});
-  fs::create_directory(host.folder() + "MSyncPendMaps");
   const int32_t last = notes.lastAnchor;
-  ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
-  EXPECT_FALSE(Synchronize(peer.port()));
-  EXPECT_EQ(Read(notes.finalState), 8);
-  EXPECT_EQ(Read(notes.lastAnchor), last);
-  EXPECT_EQ(host.preferenceWrites, 0);
-}
-
-// The same for the Statuses and Maps the reply to the server carries: when
-// the status-map file cannot be written they would be missing from it.
-TEST_F(Exchange, AnswersThatCannotBeWrittenFailTheSession) {
-  host.Database("Notes", 500, 600, {});
-  fs::create_directory(host.folder() + "MSyncStatnMaps");
-  const int32_t last = notes.lastAnchor;
-  ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
-  EXPECT_FALSE(Synchronize(peer.port()));
-  EXPECT_EQ(Read(notes.finalState), 8);
-  EXPECT_EQ(Read(notes.lastAnchor), last);
+  for (const char* blocked : {"MSyncPendMaps", "MSyncStatnMaps"}) {
+    SCOPED_TRACE(blocked);
+    fs::create_directory(host.folder() + blocked);
+    ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
+    EXPECT_FALSE(Synchronize(peer.port()));
+    EXPECT_EQ(Read(notes.finalState), 8);
+    EXPECT_EQ(Read(notes.lastAnchor), last);
+    EXPECT_EQ(host.preferenceWrites, 0);
+    fs::remove(host.folder() + blocked);
+  }
   EXPECT_TRUE(Exists(host, "MSyncPendMaps"));  // the Maps wait for the next session
 }
 
