@@ -31,10 +31,10 @@ void Fail(SyncSession* session, uint8_t state) {
 
 // Once the last exchange is over the outcome is settled: a Cancel noticed
 // while it is shown comes too late to undo it. A Map that could not be kept
-// in the work folder, or a Status, Map or record that could not be written
-// there for a message, fails the session instead: it could be lost.
+// in the work folder, or a Status or Map written there after the last
+// message went, fails the session instead: it could be lost.
 void Complete(SyncSession* session) {
-  if (LocalTakeAppendFailure()) session->localWriteFailed = 1;
+  if (LocalTakeTreeLoss()) session->localWriteFailed = 1;
   if (session->localWriteFailed) {
     Fail(session, kStateUnknownError);
     return;
@@ -118,6 +118,13 @@ Cycle RunCycle(SyncSession* session) {
     return Cycle::End;
   }
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
+  if (LocalTakeTreeLoss()) {
+    // A Status, Map or record that could not be written to the work folder
+    // would be missing from the message: it is not sent.
+    DiscardMessage(&session->outgoing);
+    Fail(session, kStateUnknownError);
+    return Cycle::End;
+  }
   if (HttpConnect(&session->connection) != 0) {
     DiscardMessage(&session->outgoing);
     if (UpdateStatus(session) == kStateAborted) return Cycle::End;  // the connect gave way to Cancel

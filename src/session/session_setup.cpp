@@ -101,7 +101,7 @@ uint8_t StartSession(SyncSession* session) {
     target->completed = 1;
   }
   RemoveLeftoverFiles();
-  LocalTakeAppendFailure();  // one of an earlier session is no concern of this one
+  LocalTakeTreeLoss();  // a loss of an earlier session is no concern of this one
   OpenStatusWindow(session);
   ClearCancelFlag();
   HttpWatchCancel(&CancelFlag);  // so connects and transfers give way to Cancel
@@ -113,6 +113,11 @@ uint8_t StartSession(SyncSession* session) {
   NoteMapsInFlight(session);
   session->outgoing = ComposeInitialPackage(session);
   session->connection.contentLength = XmlEncodedLength(session->outgoing);
+  if (LocalTakeTreeLoss()) {
+    // A record that could not be parked would be missing from the package.
+    DiscardMessage(&session->outgoing);
+    return FailSetup(session, kStateUnknownError);
+  }
   if (UpdateStatus(session) == kStateAborted) {
     DiscardMessage(&session->outgoing);
     return kStateAborted;

@@ -62,19 +62,23 @@ class AppendHandles {
   bool Append(const std::string& path, const void* bytes, size_t length, bool gather) {
     std::lock_guard lock(mutex_);
     OpenFile* file = Entry(path);
-    if (file == nullptr) return Failed();
+    if (file == nullptr) {
+      treeLost_ = treeLost_ || gather;
+      return false;
+    }
+    file->holdsTrees = file->holdsTrees || gather;
     file->gathered.append(static_cast<const char*>(bytes), length);
     return (gather && file->gathered.size() < kGatherBytes) || Write(*file);
   }
 
-  // Whether an append or a write of what was gathered failed since the last call.
-  bool TakeFailure() {
+  // Whether a tree was lost (not appended, or not written) since the last call.
+  bool TakeTreeLoss() {
     std::lock_guard lock(mutex_);
     for (OpenFile& file : open_)
       if (platform::FileStillLinked(file.handle)) Write(file);
-    const bool failed = failed_;
-    failed_ = false;
-    return failed;
+    const bool lost = treeLost_;
+    treeLost_ = false;
+    return lost;
   }
 
   void Flush(const std::string& path) {
@@ -100,6 +104,7 @@ class AppendHandles {
     std::string path;
     platform::FileHandle handle;
     std::string gathered;  // appended, not written yet
+    bool holdsTrees = false;
   };
 
   OpenFile* Find(const std::string& path) {
@@ -117,13 +122,8 @@ class AppendHandles {
     const platform::FileHandle handle = platform::FileOpen(path, platform::FileMode::Append);
     if (handle == platform::kNoFile) return nullptr;
     if (open_.size() == kMostOpen) Drop(0);
-    open_.push_back({path, handle, {}});
+    open_.push_back({path, handle, {}, false});
     return &open_.back();
-  }
-
-  bool Failed() {
-    failed_ = true;
-    return false;
   }
 
   // Writes what was gathered; false (and the bytes dropped) when it cannot be written.
@@ -131,7 +131,8 @@ class AppendHandles {
     if (file.gathered.empty()) return true;
     const bool written = platform::FileWrite(file.handle, file.gathered.data(), file.gathered.size());
     file.gathered.clear();
-    return written || Failed();
+    treeLost_ = treeLost_ || (!written && file.holdsTrees);
+    return written;
   }
 
   void Drop(size_t index) {
@@ -143,7 +144,7 @@ class AppendHandles {
 
   std::mutex mutex_;
   std::vector<OpenFile> open_;
-  bool failed_ = false;
+  bool treeLost_ = false;
 };
 
 AppendHandles& Appends() {
@@ -161,7 +162,7 @@ bool LocalAppend(const char* name, const void* bytes, int32_t length) {
 
 void LocalCloseAppends() { Appends().CloseAll(); }
 
-bool LocalTakeAppendFailure() { return Appends().TakeFailure(); }
+bool LocalTakeTreeLoss() { return Appends().TakeTreeLoss(); }
 
 int LocalAppendTree(const char* name, const XmlNode* node) {
   ItemAddress parsed;

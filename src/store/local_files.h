@@ -29,10 +29,11 @@ int32_t LocalFileSize(const char* name);
 // end, when the file cannot be opened, or when the read fails.
 int32_t LocalReadAt(const char* name, int32_t offset, void* buffer, int32_t count);
 bool LocalDelete(const char* name);
-// Whether an append failed (the file could not be opened, or written: a
-// full disk) since the last call, which also writes what was gathered. A
-// tree lost that way is a Status, Map or record missing from a message.
-bool LocalTakeAppendFailure();
+// Whether an appended tree was lost (its file could not be opened, or
+// written: a full disk) since the last call, which also writes what was
+// gathered. A tree lost is a Status, Map or record missing from a message.
+// (A plain append reports its failure to its caller.)
+bool LocalTakeTreeLoss();
 // Writes what was gathered and closes the files kept open for appending
 // (before a file is replaced by other means, and when the session ends).
 void LocalCloseAppends();

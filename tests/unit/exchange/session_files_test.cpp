@@ -70,16 +70,22 @@ TEST_F(Exchange, EmptyAnswerToTheClosingMapsAfterFinalIsANormalEnd) {
 
 // A Map that cannot be kept in the work folder (disk full, a folder in the
 // way), or the Statuses and Maps of the reply that cannot be written there
-// (they would be missing from it), could be lost: the session fails rather
-// than report success, and keeps its anchors.
+// (they would be missing from it: that message is not sent), could be lost:
+// the session fails rather than report success, and keeps its anchors.
 TEST_F(Exchange, AnswersThatCannotBeKeptFailTheSession) {
   host.Database("Notes", 500, 600, {});
   const int32_t last = notes.lastAnchor;
-  for (const char* blocked : {"MSyncPendMaps", "MSyncStatnMaps"}) {
+  const struct {
+    const char* blocked;
+    size_t messagesSent;
+  } cases[] = {{"MSyncPendMaps", 2}, {"MSyncStatnMaps", 1}};
+  for (const auto& c : cases) {
+    const char* blocked = c.blocked;
     SCOPED_TRACE(blocked);
     fs::create_directory(host.folder() + blocked);
     ScriptedPeer peer({ServerMessage(1, ServerAdds()), ServerMessage(2, "")});
     EXPECT_FALSE(Synchronize(peer.port()));
+    EXPECT_EQ(peer.received().size(), c.messagesSent);
     EXPECT_EQ(Read(notes.finalState), 8);
     EXPECT_EQ(Read(notes.lastAnchor), last);
     EXPECT_EQ(host.preferenceWrites, 0);

@@ -30,7 +30,7 @@ class LocalFiles : public ::testing::Test {
     fs::create_directories(folder);
     folderText = folder.string() + "/";
     SetWorkFolderSource(FolderSource);
-    LocalTakeAppendFailure();  // left by an earlier test
+    LocalTakeTreeLoss();  // left by an earlier test
   }
   void TearDown() override {
     LocalCloseAppends();
@@ -141,18 +141,21 @@ TEST_F(LocalFiles, GatheredTreesMeetEveryLaterReader) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(journal), {}), "entry\n");
 }
 
-// An append that cannot be made (no folder for the file; a full disk, which
-// /dev/full stands for, takes the gathered trees) is told once, when asked.
-TEST_F(LocalFiles, FailedAppendsAreToldWhenAsked) {
-  EXPECT_FALSE(LocalTakeAppendFailure());
-  XmlNode* status = XmlNewElement("Status", nullptr, nullptr);
+// A tree that cannot be appended (a full disk, which /dev/full stands for,
+// takes the gathered trees; no folder for the file) is told once, when
+// asked. A plain append tells its own caller, and is no tree lost.
+TEST_F(LocalFiles, LostTreesAreToldWhenAsked) {
+  EXPECT_FALSE(LocalTakeTreeLoss());
   fs::create_symlink("/dev/full", folder / "Full");
+  EXPECT_FALSE(LocalAppend("Full", "entry\n", 6));
+  EXPECT_FALSE(LocalTakeTreeLoss());
+  XmlNode* status = XmlNewElement("Status", nullptr, nullptr);
   LocalAppendTree("Full", status);  // gathered: nothing written yet
-  EXPECT_TRUE(LocalTakeAppendFailure());
-  EXPECT_FALSE(LocalTakeAppendFailure());
+  EXPECT_TRUE(LocalTakeTreeLoss());
+  EXPECT_FALSE(LocalTakeTreeLoss());
   folderText = (folder / "missing" / "").string();
   LocalAppendTree("x", status);
-  EXPECT_TRUE(LocalTakeAppendFailure());
+  EXPECT_TRUE(LocalTakeTreeLoss());
   XmlFreeTree(status);
 }
 
