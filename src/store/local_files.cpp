@@ -49,12 +49,12 @@ void SerializeNode(const XmlNode* node, std::string& text) {
 // two or three files for every record, and an open and close each time cost
 // more than the writes. A file deleted or replaced behind the handle's back
 // is opened again, and what was gathered for it goes with it, as if it had
-// been written before the file went. Plain appends (the pending-maps journal, which must
-// outlive a crash) reach the file at once. Appended trees (the status-map
-// file and parked items: work files that every session start deletes, so a
-// crash leaves nothing of them to use) are gathered, up to 64 KiB, and
-// written before the file is read, sized or deleted through these
-// functions, and when appends are closed.
+// been written before the file went. Plain appends (the pending-maps
+// journal, which must outlive a crash) reach the file at once. Appended
+// trees (the status-map file and parked items: work files that every
+// session start deletes, so a crash leaves nothing of them to use) are
+// gathered, up to 64 KiB, and written before the file is read, sized or
+// deleted through these functions, and when appends are closed.
 class AppendHandles {
  public:
   ~AppendHandles() { CloseAll(); }
@@ -74,8 +74,7 @@ class AppendHandles {
   // Whether a tree was lost (not appended, or not written) since the last call.
   bool TakeTreeLoss() {
     std::lock_guard lock(mutex_);
-    for (OpenFile& file : open_)
-      if (platform::FileStillLinked(file.handle)) Write(file);
+    for (OpenFile& file : open_) WriteIfNamed(file);
     const bool lost = treeLost_;
     treeLost_ = false;
     return lost;
@@ -83,7 +82,7 @@ class AppendHandles {
 
   void Flush(const std::string& path) {
     std::lock_guard lock(mutex_);
-    if (OpenFile* file = Find(path); file != nullptr && platform::FileStillLinked(file->handle)) Write(*file);
+    if (OpenFile* file = Find(path)) WriteIfNamed(*file);
   }
 
   void Close(const std::string& path) {
@@ -116,8 +115,7 @@ class AppendHandles {
   OpenFile* Entry(const std::string& path) {
     if (OpenFile* file = Find(path)) {
       if (platform::FileStillLinked(file->handle)) return file;
-      file->gathered.clear();
-      Drop(static_cast<size_t>(file - open_.data()));
+      Drop(static_cast<size_t>(file - open_.data()));  // its gathered bytes go with it
     }
     const platform::FileHandle handle = platform::FileOpen(path, platform::FileMode::Append);
     if (handle == platform::kNoFile) return nullptr;
@@ -135,9 +133,14 @@ class AppendHandles {
     return written;
   }
 
+  // A file with no name left takes nothing more: what was gathered for it goes.
+  void WriteIfNamed(OpenFile& file) {
+    if (platform::FileStillLinked(file.handle)) Write(file);
+  }
+
   void Drop(size_t index) {
     OpenFile& file = open_[index];
-    if (platform::FileStillLinked(file.handle)) Write(file);
+    WriteIfNamed(file);
     platform::FileClose(file.handle);
     open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(index));
   }
