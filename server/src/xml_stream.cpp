@@ -103,8 +103,10 @@ std::string AmpersandEscaper::Feed(std::string_view piece, bool last) {
       out += reference ? "&" : "&amp;";
       ++i;
     } else {
-      // Up to the next byte that may start a reference or a CDATA section.
-      size_t next = std::min(in.find_first_of("&<", i + 1), in.size());
+      // Up to the next byte that may start a reference or a CDATA section
+      // (a plain loop: find_first_of calls memchr once a byte).
+      size_t next = i + 1;
+      while (next < in.size() && in[next] != '&' && in[next] != '<') ++next;
       out.append(in, i, next - i);
       i = next;
     }

@@ -20,6 +20,8 @@ TEST(Codec, Base64DecodesStrictlyButToleratesLineBreaks) {
       {"YWJj", std::string("abc")}, {"YW\r\nJj\n", std::string("abc")},
       {"YQ=", std::nullopt},     {"Y===", std::nullopt},      {"=AAA", std::nullopt},
       {"YQ==YQ==", std::nullopt}, {"YW*j", std::nullopt},     {"YQ=a", std::nullopt},
+      {"YWJjZA==", std::string("abcd")}, {"Y Q = =\r\n", std::string("a")}, {"YWJjZ", std::nullopt},
+      {"YWJ\xff", std::nullopt},  {"YQ==\nYQ==", std::nullopt}, {"=", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -27,6 +29,12 @@ TEST(Codec, Base64DecodesStrictlyButToleratesLineBreaks) {
     if (c.bytes && std::string(c.text).find('\n') == std::string::npos) {
       EXPECT_EQ(cvserver::Base64Encode(*c.bytes), c.text);
     }
+  }
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(255 - byte);
+  for (size_t length : {0, 1, 2, 3, 254, 255, 256}) {
+    const std::string bytes = every.substr(0, length);
+    EXPECT_EQ(cvserver::Base64Decode(cvserver::Base64Encode(bytes)), bytes) << length;
   }
 }
 
