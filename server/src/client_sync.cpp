@@ -51,6 +51,10 @@ void ClientSync::Item(IncomingRecord record) {
     ctx_.store.queue().ForgetPending(key, r->guid);
     ++paired_;
   }
+  if (r && r->luid == luid && r->data == data) {
+    ++stored_;  // already stored as it is (a slow sync sends every record again)
+    return;
+  }
   size_t before = r ? r->data.size() : 0;
   size_t& count = held->second.records;
   if ((!r && count >= limits.recordsPerDatabase) ||
