@@ -10,7 +10,6 @@
 #include "platform/files.h"
 #include "store/work_folder.h"
 #include "syncml/address.h"
-#include "xml/memory.h"
 #include "xml/xml_serializer.h"
 
 namespace {
@@ -27,22 +26,14 @@ bool ReducedPath(const char* name, std::string& path) {
 // nodes, and nodes whose tags cannot be built, are left out whole so the file
 // stays well formed.
 void SerializeNode(const XmlNode* node, std::string& text) {
-  if (node->element == nullptr || node->element->name == nullptr) return;
-  char* start = XmlStartTag(node->element);
-  char* end = XmlEndTag(node->element);
-  if (start != nullptr && end != nullptr) {
-    text += start;
-    if (char* value = XmlValueText(node->element)) {
-      text += value;
-      MemFree(value);
-    }
-    for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
-      SerializeNode(child, text);
-    }
-    text += end;
+  const XmlElement* element = node->element;
+  const size_t mark = text.size();
+  if (!XmlAppendStartTag(element, text)) return;
+  XmlAppendValueText(element, text);
+  for (const XmlNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    SerializeNode(child, text);
   }
-  MemFree(start);
-  MemFree(end);
+  if (!XmlAppendEndTag(element, text)) text.resize(mark);
 }
 
 // Files open for appending, by path: a receiving HotSync appends to the same

@@ -1,13 +1,12 @@
 #include "syncml/compose_util.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 
 #include "session/sync_session.h"
 
 XmlNode* XmlAddNumber(const char* name, int64_t value, const char* namespace_, XmlNode* parent) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%" PRId64, value);
+  char text[24];  // 20 digits and a sign at most
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
   return XmlAddElement(name, text, namespace_, parent);
 }
 

@@ -33,7 +33,7 @@ constexpr TrackedElement kTracked[] = {
 
 const TrackedElement* FindTracked(const char* name) {
   for (const TrackedElement& element : kTracked)
-    if (TextCompareNoCase(name, element.name) == 0) return &element;
+    if (((name[0] ^ element.name[0]) & ~0x20) == 0 && TextCompareNoCase(name, element.name) == 0) return &element;
   return nullptr;
 }
 
@@ -44,10 +44,6 @@ const TrackedElement* FindByCode(int32_t code) {
 }
 
 }  // namespace
-
-bool NameIs(const ElementEvent& event, const char* name) {
-  return event.name != nullptr && TextCompareNoCase(event.name, name) == 0;
-}
 
 void DispatchElementEvent(const char* name, const char* namespace_, const char* text, int32_t length,
                          SyncSession* session, bool start) {

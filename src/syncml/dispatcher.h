@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "text/text.h"
+
 struct SyncSession;
 
 // One element start or end as the parser delivers it. On an end event text
@@ -27,5 +29,10 @@ void HandleHeader(const ElementEvent& event);
 void HandleStatus(const ElementEvent& event);
 void HandleFinal(const ElementEvent& event);
 
-// Case-insensitive comparison of an event's element name.
-bool NameIs(const ElementEvent& event, const char* name);
+// Case-insensitive comparison of an event's element name. Handlers test each
+// event against many names, and most differ in the first letter: that test
+// is made here, without a call (bit 0x20 folds ASCII case; where it joins
+// two other characters, the full comparison tells them apart).
+inline bool NameIs(const ElementEvent& event, const char* name) {
+  return event.name != nullptr && ((event.name[0] ^ name[0]) & ~0x20) == 0 && TextCompareNoCase(event.name, name) == 0;
+}

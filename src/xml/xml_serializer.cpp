@@ -54,26 +54,6 @@ bool Written(const XmlNode* node) {
          EndTagLength(element) <= kMaxTag;
 }
 
-// The zero-filled work buffer; appends past its last byte are refused.
-class TagBuffer {
- public:
-  void Add(const char* text) {
-    const size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length > sizeof bytes_ - 1 - used_) {
-      overflow_ = true;
-      return;
-    }
-    std::memcpy(bytes_ + used_, text, length);
-    used_ += length;
-  }
-  char* Copy() const { return overflow_ ? nullptr : TextDuplicate(bytes_); }
-
- private:
-  char bytes_[kXmlTagBufferSize] = {};
-  size_t used_ = 0;
-  bool overflow_ = false;
-};
-
 int64_t SubtreeLength(const XmlNode* node) {
   if (!Written(node)) return 0;
   const XmlElement* element = node->element;
@@ -94,51 +74,65 @@ int64_t SubtreeLength(const XmlNode* node) {
 
 }  // namespace
 
-char* XmlStartTag(const XmlElement* element) {
-  if (element == nullptr || element->name == nullptr) return nullptr;
-  TagBuffer tag;
-  tag.Add("<");
-  tag.Add(element->name);
+bool XmlAppendStartTag(const XmlElement* element, std::string& out) {
+  if (element == nullptr || element->name == nullptr || StartTagLength(element) > kMaxTag) return false;
+  const auto add = [&out](const char* text) {
+    if (text != nullptr) out += text;
+  };
+  out += '<';
+  out += element->name;
   if (element->namespace_ != nullptr) {
-    tag.Add(" xmlns='");
-    tag.Add(element->namespace_);
-    tag.Add("'");
+    out += " xmlns='";
+    out += element->namespace_;
+    out += '\'';
   }
   for (const XmlAttribute* a = element->attributes; a != nullptr; a = a->next) {
-    tag.Add(" ");
-    tag.Add(a->name);
-    tag.Add("=\"");
-    tag.Add(a->value);
-    tag.Add("\"");
+    out += ' ';
+    add(a->name);
+    out += "=\"";
+    add(a->value);
+    out += '"';
   }
-  tag.Add(">");
-  return tag.Copy();
+  out += '>';
+  return true;
+}
+
+bool XmlAppendEndTag(const XmlElement* element, std::string& out) {
+  if (element == nullptr || element->name == nullptr || EndTagLength(element) > kMaxTag) return false;
+  out += "</";
+  out += element->name;
+  out += '>';
+  return true;
+}
+
+void XmlAppendValueText(const XmlElement* element, std::string& out) {
+  if (element == nullptr || element->value == nullptr) return;
+  const char* run = element->value;  // plain characters are copied in runs
+  for (const char* c = run;; ++c) {
+    const char* escape = *c != '\0' ? EscapeOf(*c) : nullptr;
+    if (escape == nullptr && *c != '\0') continue;
+    out.append(run, static_cast<size_t>(c - run));
+    if (*c == '\0') return;
+    out += escape;
+    run = c + 1;
+  }
+}
+
+char* XmlStartTag(const XmlElement* element) {
+  std::string tag;
+  return XmlAppendStartTag(element, tag) ? TextDuplicate(tag.c_str()) : nullptr;
 }
 
 char* XmlEndTag(const XmlElement* element) {
-  if (element == nullptr || element->name == nullptr) return nullptr;
-  TagBuffer tag;
-  tag.Add("</");
-  tag.Add(element->name);
-  tag.Add(">");
-  return tag.Copy();
+  std::string tag;
+  return XmlAppendEndTag(element, tag) ? TextDuplicate(tag.c_str()) : nullptr;
 }
 
 char* XmlValueText(const XmlElement* element) {
   if (element == nullptr || element->value == nullptr) return nullptr;
-  const int64_t length = ValueLength(element->value);
-  if (length >= INT32_MAX) return nullptr;
-  char* text = static_cast<char*>(MemAlloc(static_cast<int32_t>(length + 1)));
-  if (text == nullptr) return nullptr;
-  char* out = text;
-  for (const char* c = element->value; *c != '\0'; ++c) {
-    const char* escape = EscapeOf(*c);
-    const size_t size = escape != nullptr ? std::strlen(escape) : 1;
-    std::memcpy(out, escape != nullptr ? escape : c, size);
-    out += size;
-  }
-  *out = '\0';
-  return text;
+  std::string text;
+  XmlAppendValueText(element, text);
+  return TextDuplicate(text.c_str());
 }
 
 int32_t XmlEncodedLength(const XmlNode* node) {

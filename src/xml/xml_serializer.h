@@ -1,6 +1,7 @@
 // The exact byte form of a tree on the wire and in local files.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "xml/xml_tree.h"
 
@@ -15,6 +16,13 @@ char* XmlEndTag(const XmlElement* element);
 // everything else unchanged. A new heap string (release with MemFree); null
 // when the element has no value or memory ran out.
 char* XmlValueText(const XmlElement* element);
+
+// The same texts appended to `out`, for writers that gather many trees in
+// one buffer. AppendStartTag and AppendEndTag append nothing and return
+// false when the tag would not fit the work buffer (or the node is a holder).
+bool XmlAppendStartTag(const XmlElement* element, std::string& out);
+bool XmlAppendEndTag(const XmlElement* element, std::string& out);
+void XmlAppendValueText(const XmlElement* element, std::string& out);
 
 // Bytes of the full serialized subtree, content files included. A node that
 // has no name or whose tags would not fit the work buffer is not written, and
