@@ -66,8 +66,13 @@ int64_t ChangeQueue::Add(Change c) {
   return ok ? id : 0;
 }
 
-void ChangeQueue::Remove(int64_t id) {
-  if (table_.Write() && !sql_->remove.Bind(1, table_.user()).Bind(2, id).Run()) table_.Fail();
+bool ChangeQueue::Remove(int64_t id) {
+  if (!table_.Write()) return false;
+  if (!sql_->remove.Bind(1, table_.user()).Bind(2, id).Run()) {
+    table_.Fail();
+    return false;
+  }
+  return sqlite3_changes(table_.storage().handle()) > 0;
 }
 
 // The entry on the row `s` stands at.

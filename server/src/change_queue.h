@@ -26,7 +26,8 @@ class ChangeQueue {
 
   // Stores the change under the user's next number; returns it (0 on failure).
   int64_t Add(Change change);
-  void Remove(int64_t id);
+  // False when there was no such entry (or it could not be removed).
+  bool Remove(int64_t id);
   std::optional<Change> Find(int64_t id);
   void SetRefusals(int64_t id, int refusals);
   // Drops queued Adds and Replaces of a record (it left, or the handheld has it).

@@ -20,16 +20,20 @@ void RequeueAsAdd(MessageContext& ctx, const Change& change) {
   ctx.store.queue().Add(Change{0, ChangeOp::Add, change.toDb, change.newGuid, -1, {}, 0});
 }
 
-void ApplyChangeStatus(MessageContext& ctx, int64_t changeId, int code) {
+void ApplyChangeStatus(MessageContext& ctx, const PushedChange& pushed, int code) {
+  const int64_t changeId = pushed.entry;
+  bool ok = Succeeded(code);
+  if (ok && pushed.doneOnSuccess) {
+    // Carried out: the entry goes, without being read again.
+    if (ctx.store.queue().Remove(changeId)) ctx.Log(pushed.what + " done (" + std::to_string(code) + ")");
+    ctx.session.sentChanges.erase(changeId);  // gone from the queue: never met again
+    return;
+  }
   std::optional<Change> change = ctx.store.queue().Find(changeId);
   if (!change) return;
-  std::string what = std::string(ChangeOpName(change->op)) + " #" + std::to_string(changeId) +
-                     " in " + change->db;
-  bool ok = Succeeded(code);
+  std::string what = change->Label();
   ctx.Log(what + (ok ? " done (" : " refused by the handheld (") + std::to_string(code) + ")");
-  bool retried = change->op == ChangeOp::Add || change->op == ChangeOp::Replace ||
-                 change->op == ChangeOp::Delete;
-  if (!ok && retried) {
+  if (!ok && change->Retried()) {
     // The cause may pass (a full handheld): tried again next session, a few times.
     ctx.store.queue().SetRefusals(changeId, ++change->refusals);
     if (change->givenUp())

@@ -142,24 +142,36 @@ void MessageAnswer::Begin(const Element& header) {
 bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
   State& st = *state_;
   if (!st.ctx) return false;
-  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Alert")) {
-    AnswerClientAlert(*st.ctx, done, st.alerts);
-    return true;
+  // Every element that ends comes here; only children of these are taken.
+  const std::string& parent = open.back()->name;
+  if (!NameIs(parent, "SyncBody") && !NameIs(parent, "Sync") && !NameIs(parent, "Add") &&
+      !NameIs(parent, "Replace"))
+    return false;
+  if (Under(open, {"SyncAgent", "SyncBody"})) {
+    if (NameIs(done.name, "Alert")) {
+      AnswerClientAlert(*st.ctx, done, st.alerts);
+      return true;
+    }
+    // Beyond kMostTakenAnswers, answers stay in the tree (where the parser's
+    // element limit ends a message that holds too many) and join the others
+    // when the message is complete.
+    bool room = st.answers.statuses.size() + st.answers.maps.size() < kMostTakenAnswers;
+    if (room && NameIs(done.name, "Status")) {
+      st.answers.statuses.push_back(ClientStatus::From(done));
+      return true;
+    }
+    if (room && NameIs(done.name, "Map")) {
+      st.answers.maps.push_back(ClientMap::From(done));
+      return true;
+    }
+    if (NameIs(done.name, "Sync")) {
+      st.Syncs().SyncEnd();
+      return true;
+    }
+    return false;
   }
-  // Beyond kMostTakenAnswers, answers stay in the tree (where the parser's
-  // element limit ends a message that holds too many) and join the others
-  // when the message is complete.
-  bool room = st.answers.statuses.size() + st.answers.maps.size() < kMostTakenAnswers;
-  if (room && Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Status")) {
-    st.answers.statuses.push_back(ClientStatus::From(done));
-    return true;
-  }
-  if (room && Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Map")) {
-    st.answers.maps.push_back(ClientMap::From(done));
-    return true;
-  }
-  if (Under(open, {"SyncAgent", "SyncBody", "Sync"}) &&
-      (NameIs(done.name, "Add") || NameIs(done.name, "Replace"))) {
+  if (Under(open, {"SyncAgent", "SyncBody", "Sync"})) {
+    if (!NameIs(done.name, "Add") && !NameIs(done.name, "Replace")) return false;
     st.Syncs().CommandEnd(done);
     return true;
   }
@@ -167,10 +179,6 @@ bool MessageAnswer::Take(const std::vector<Element*>& open, Element& done) {
       Under(open, {"SyncAgent", "SyncBody", "Sync", "Replace"})) {
     if (!NameIs(done.name, "Item")) return false;
     st.Syncs().Item(*open.back(), done);
-    return true;
-  }
-  if (Under(open, {"SyncAgent", "SyncBody"}) && NameIs(done.name, "Sync")) {
-    st.Syncs().SyncEnd();
     return true;
   }
   return false;

@@ -54,7 +54,7 @@ struct Planner {
 
   // Remembers which queue entry a pushed command carries.
   void Register(int cmdId, const Change& change, const std::string& address) {
-    ctx.session.changeCommands[cmdId] = change.id;
+    ctx.session.changeCommands[cmdId] = {change.id, change.Label(), change.Retried()};
     ctx.session.sentChanges.insert(change.id);
     ctx.Log(std::string("pushing ") + ChangeOpName(change.op) + " #" + std::to_string(change.id) +
             " for " + address);

@@ -22,6 +22,13 @@ struct AlertedDatabase {
   int code = 200;              // the sync mode the server decided
 };
 
+// A pushed command that awaits the handheld's Status.
+struct PushedChange {
+  int64_t entry = 0;              // its queue entry
+  std::string what;               // "add #12 in memodb", as the log names it
+  bool doneOnSuccess = false;     // an Add, Replace or Delete: success removes the entry
+};
+
 struct Session {
   std::string id;
   std::string user;       // the account that authenticated it
@@ -38,7 +45,7 @@ struct Session {
 
   std::vector<AlertedDatabase> alerted;
   std::set<int64_t> sentChanges;            // queue entries pushed in this session, still queued
-  std::map<int, int64_t> changeCommands;    // server CmdID -> queue entry
+  std::map<int, PushedChange> changeCommands;  // server CmdID -> what it carries
   std::set<int64_t> copiesDone;             // Copy/Move entries the handheld accepted
   std::map<int64_t, std::pair<std::string, int64_t>> copyTargets;  // entry -> (database, guid)
   std::map<std::string, std::vector<int64_t>> copyBatches;  // carrier address -> entries

@@ -73,6 +73,10 @@ struct Change {
   // in the queue, where the log and `dump` show it.
   static constexpr int kMaxRefusals = 5;
   bool givenUp() const { return refusals >= kMaxRefusals; }
+  // How the log names it: "add #12 in memodb".
+  std::string Label() const { return std::string(ChangeOpName(op)) + " #" + std::to_string(id) + " in " + db; }
+  // An Add, Replace or Delete: pushed again when refused, done when carried out.
+  bool Retried() const { return op == ChangeOp::Add || op == ChangeOp::Replace || op == ChangeOp::Delete; }
 };
 
 // Databases are found by the part of their name before the first ".",

@@ -56,11 +56,20 @@ std::string Element::Text(std::string_view path) const {
 
 namespace {
 
+bool HoldsMarkup(const std::string& value) {
+  // A plain loop: find_first_of calls memchr once a byte.
+  for (char c : value)
+    if (c == '<' || c == '&') return true;
+  return false;
+}
+
 void AppendValue(std::string& out, const std::string& value) {
-  if (value.find_first_of("<&") == std::string::npos) {
+  if (!HoldsMarkup(value)) {
     out += value;
   } else if (value.find("]]>") == std::string::npos) {
-    out += "<![CDATA[" + value + "]]>";
+    out += "<![CDATA[";
+    out += value;
+    out += "]]>";
   } else {
     // Cannot be one CDATA section; stay well-formed with entities.
     for (char c : value) {
@@ -79,11 +88,17 @@ void Write(std::string& out, const Element& e) {
   }
   out += '<';
   out += e.name;
-  if (!e.ns.empty()) out += " xmlns='" + e.ns + "'";
+  if (!e.ns.empty()) {
+    out += " xmlns='";
+    out += e.ns;
+    out += '\'';
+  }
   out += '>';
   AppendValue(out, e.text);
   for (const auto& c : e.children) Write(out, *c);
-  out += "</" + e.name + ">";
+  out += "</";
+  out += e.name;
+  out += '>';
 }
 
 }  // namespace
