@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,7 +33,13 @@ void SocketFailStartup(bool fail) { failStartup.store(fail); }
 
 Socket SocketCreate() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-  return fd < 0 ? kNoSocket : FromDescriptor(fd);
+  if (fd < 0) return kNoSocket;
+  // A message goes out in many small writes and is then answered: with
+  // Nagle's algorithm its last write could wait for the peer's delayed
+  // acknowledgement (40 ms on Linux) before the server even sees it.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return FromDescriptor(fd);
 }
 
 bool SocketResolve(const char* host, uint32_t* addressNetworkOrder) {

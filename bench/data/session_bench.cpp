@@ -3,14 +3,19 @@
 // receives N server Adds (and sends their Maps back), and one 64 MiB file
 // download timed against `curl -o file`. Each session runs in a forked child; the
 // report gives its wall time and peak resident memory. Reports, never asserts.
+// The download is timed twice: the whole session, and its download step alone
+// (from the server receiving the GET to the host being handed the file), the
+// span that curl's own total covers.
 //
 //   bench_sessions                 the default set: 10,000 and 100,000 records
 //   bench_sessions send N | receive N | download MiB
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,15 @@
 namespace {
 
 constexpr size_t kRecordSize = 100;
+
+// Seconds on the monotonic clock, which forked children share.
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// When the last file was handed to the host, written by the forked session.
+double* const installedAt = static_cast<double*>(
+    mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
 
 // A handheld with one database of generated records: nothing is kept, so the
 // host's memory does not grow with the count.
@@ -56,7 +70,10 @@ class GeneratedHost : public TestHost {
     *created = *modified = 0;
     return 0;
   }
-  int32_t InstallFile(const char*) override { return 0; }
+  int32_t InstallFile(const char*) override {
+    *installedAt = Now();
+    return 0;
+  }
 
  private:
   int32_t count_;
@@ -93,6 +110,7 @@ class BenchServer {
     // Generated piece by piece: a file held whole here would be counted in
     // the forked session's resident memory.
     server_.Get("/files/big.prc", [this](const httplib::Request&, httplib::Response& response) {
+      getAt_ = Now();
       response.set_content_provider(fileBytes_, "application/octet-stream",
                                     [](size_t, size_t length, httplib::DataSink& sink) {
                                       static const std::string block(65536, 'f');
@@ -119,6 +137,7 @@ class BenchServer {
   }
   int port() const { return port_; }
   uint64_t received() const { return received_; }
+  double getAt() const { return getAt_; }
 
  private:
   // One piece per call: the header, a block of Adds, the close.
@@ -153,6 +172,7 @@ class BenchServer {
   int port_ = 0;
   int posts_ = 0;
   uint64_t received_ = 0;
+  std::atomic<double> getAt_ = 0;  // when the file's GET arrived
 };
 
 struct Run {
@@ -233,13 +253,15 @@ void Download(size_t mebibytes) {
   BenchServer server(0, mebibytes << 20);
   server.Start();
   const double bytes = static_cast<double>(mebibytes << 20);
-  std::vector<double> session, curl;
+  std::vector<double> session, step, curl;
   long peakKiB = 0;
   bool complete = true;
   for (int round = 0; round < 5; ++round) {
     server.Restart();
+    *installedAt = 0;
     const Run run = RunSession(server.port(), 0, 204);
     session.push_back(run.seconds);
+    if (*installedAt > server.getAt()) step.push_back(*installedAt - server.getAt());
     peakKiB = std::max(peakKiB, run.peakKiB);
     complete = complete && run.exitCode == 0;
     const double seconds = CurlSeconds(server.port());
@@ -253,6 +275,10 @@ void Download(size_t mebibytes) {
   std::printf("download %zu MiB: curl -o file %.2f s (%.0f MB/s), median of 5\n", mebibytes, curlSeconds,
               bytes / 1e6 / curlSeconds);
   std::printf("download %zu MiB: session throughput %.2f x curl's\n", mebibytes, curlSeconds / sessionSeconds);
+  if (step.empty()) return;
+  const double stepSeconds = Median(step);
+  std::printf("download %zu MiB: download step (GET received to file handed over) %.3f s, %.2f x curl's\n",
+              mebibytes, stepSeconds, curlSeconds / stepSeconds);
 }
 
 }  // namespace
