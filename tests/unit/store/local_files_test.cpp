@@ -89,9 +89,13 @@ TEST_F(LocalFiles, AppendTreeWritesNamespacesAndEscapedValuesButNoContentFiles) 
   XmlNode* holder = XmlNewElement(nullptr, nullptr, nullptr);
   XmlAddElement("Lost", nullptr, nullptr, holder);
   XmlAppendChild(add, holder);
+  // Its start tag fits the 199-character tag buffer, its end tag does not.
+  XmlNode* oversized = XmlAddElement(std::string(197, 'n').c_str(), "v", nullptr, add);
+  XmlAddElement("Lost", nullptr, nullptr, oversized);
   LocalAppendTree("DBNAME:TMP1MemoDB.pdb;", add);
   XmlFreeTree(add);
-  // The name is reduced to its file-name part; the holder is left out.
+  // The name is reduced to its file-name part; the holder and the node whose
+  // tags cannot both be written are left out whole.
   EXPECT_EQ(Contents("TMP1MemoDB"), "<Add><Meta><Type xmlns='syncml:metinf'>a&lt;b&amp;c</Type></Meta></Add>");
 }
 
