@@ -3,6 +3,8 @@
 // closed, and signals again as it ends.
 #include "session/status_window.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/events.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr uint32_t kCloseWaitMs = 2000;
 constexpr uint32_t kCloseRequest = ui::WM_USER + 1;
+constexpr uint32_t kShowPendingPercent = ui::WM_USER + 2;
 constexpr ui::WParam kAnimationTimer = 1;
 constexpr unsigned kAnimationPeriodMs = 100;
 constexpr uint32_t kKeepPosition = 200;
@@ -39,6 +42,17 @@ struct ToldStatus {
 };
 ToldStatus told;
 
+// A change of the percentage alone is handed over without waiting for the
+// window: a transfer changes it a hundred times or more, and each wait is a
+// thread switch each way. The latest such percentage waits here, and one
+// posted kShowPendingPercent at a time tells the window to show it; when
+// several come while the window is busy, it shows the latest. Any other
+// update is sent and waited for as before, and takes the place of what
+// waits here, so the window never goes back to an older percentage.
+constexpr uint32_t kNothingPending = UINT32_MAX;
+std::atomic<uint32_t> pendingPercent{kNothingPending};
+std::atomic<bool> showPendingPosted{false};
+
 platform::EventHandle closeThreadEvent = nullptr;
 platform::ThreadHandle statusThread = nullptr;
 volatile uint8_t dialogClosed = 0;
@@ -59,6 +73,13 @@ void ShowText(ui::Window dialog, const char* text, uint32_t percent) {
     ui::SetDlgItemText(dialog, kItemNameControl, LastItemName);
   }
   if (percent != kKeepPosition) ui::SetProgressPosition(ui::GetDlgItem(dialog, kProgressControl), percent);
+}
+
+void ShowPendingPercent(ui::Window dialog) {
+  showPendingPosted = false;  // before the take: a percentage left after it posts again
+  const uint32_t percent = pendingPercent.exchange(kNothingPending);
+  if (percent != kNothingPending && percent != kKeepPosition)
+    ui::SetProgressPosition(ui::GetDlgItem(dialog, kProgressControl), percent);
 }
 
 void StatusThread(void* argument) {
@@ -104,6 +125,9 @@ ui::LResult StatusDialogProc(ui::Window dialog, uint32_t message, ui::WParam wPa
     case ui::WM_USER:
       ShowText(dialog, reinterpret_cast<const char*>(wParam), static_cast<uint32_t>(lParam));
       return 1;
+    case kShowPendingPercent:
+      ShowPendingPercent(dialog);
+      return 1;
     case kCloseRequest:
       ui::DestroyWindow(dialog);
       ui::PostQuitMessage(0);
@@ -115,6 +139,8 @@ ui::LResult StatusDialogProc(ui::Window dialog, uint32_t message, ui::WParam wPa
 
 void OpenStatusWindow(SyncSession* session) {
   told = ToldStatus{};  // a new window, even under a recycled handle, starts blank
+  pendingPercent = kNothingPending;
+  showPendingPosted = false;
   closeThreadEvent = platform::EventCreate(kCloseThreadEvent, false);
   if (closeThreadEvent != nullptr) statusThread = platform::ThreadStart(StatusThread, session);
   if (statusThread == nullptr) {
@@ -131,7 +157,15 @@ void ShowStatus(StatusWindowHandle window, const char* text, uint32_t percent) {
   const bool unchanged = window == told.window && text != nullptr && told.text == text && percent == told.percent &&
                          !ItemNameChanged;
   if (unchanged) return;
+  const bool percentOnly = window == told.window && text != nullptr && told.text == text && !ItemNameChanged;
   told = {window, text != nullptr ? text : "", percent};
+  if (percentOnly) {
+    pendingPercent = percent;
+    if (!showPendingPosted.exchange(true) && !ui::PostMessage(window, kShowPendingPercent, 0, 0))
+      showPendingPosted = false;
+    return;
+  }
+  pendingPercent = kNothingPending;
   ui::SendMessage(window, ui::WM_USER, reinterpret_cast<ui::WParam>(text), percent);
 }
 

@@ -2,12 +2,17 @@
 // the headless display, acted on by the operator as a person would.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dispatch.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/system.h"
@@ -49,6 +54,21 @@ class StatusWindow : public ::testing::Test {
     ui::GetDlgItemText(dialog, id, text, sizeof text);
     return text;
   }
+  int Position() { return ui::GetProgressPosition(ui::GetDlgItem(dialog, kProgressControl)); }
+  // A percentage alone reaches the window without the session waiting for
+  // it: the bar is read once the window has taken it (or after 10 s).
+  int SettledPosition(int expected) {
+    for (int waited = 0; Position() != expected && waited < 10000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Position();
+  }
+  // Waits until the window has handled every message posted to it so far:
+  // a posted text, once shown, came after all of them. The text is changed.
+  void Flush() {
+    ui::PostMessage(dialog, ui::WM_USER, reinterpret_cast<ui::WParam>("flushed"), 200);
+    for (int waited = 0; ControlText(kStatusTextControl) != "flushed" && waited < 10000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
   TestHost host;
   SyncFeature feature;
@@ -78,7 +98,7 @@ TEST_F(StatusWindow, ShowsTheMessagePercentageAndItemName) {
     session->connection.contentLength = c.length;
     EXPECT_EQ(UpdateStatus(session), 0);
     EXPECT_EQ(ControlText(kStatusTextControl), c.text) << int{c.displayState};
-    EXPECT_EQ(ui::GetProgressPosition(ui::GetDlgItem(dialog, kProgressControl)), c.percent) << int{c.displayState};
+    EXPECT_EQ(SettledPosition(c.percent), c.percent) << int{c.displayState};
     EXPECT_EQ(ControlText(kItemNameControl), "Notes");
   }
   EXPECT_TRUE(host.messages.empty());
@@ -101,8 +121,8 @@ TEST_F(StatusWindow, ItemNameLineFollowsTheDatabaseName) {
 }
 
 // An update that would show what the window already shows does not reach it;
-// a new percentage, text or item name does. The window's text is overwritten
-// by hand to see which updates arrive.
+// a new percentage, text or item name does. The window's text and bar are
+// overwritten by hand to see which updates arrive.
 TEST_F(StatusWindow, UnchangedUpdatesAreNotSent) {
   session->targetUri = TextDuplicate("DBNAME:Memo.pdb;");
   session->connection.contentLength = 1000;
@@ -124,18 +144,69 @@ TEST_F(StatusWindow, UnchangedUpdatesAreNotSent) {
       {13, 110, "DBNAME:Game.prc;", true},      // another item name only
       {13, 110, "DBNAME:Game.prc;", false},
   };
+  constexpr int kMark = 77;
   for (const auto& step : steps) {
     ui::SetDlgItemText(dialog, kStatusTextControl, "marked");
+    ui::SetProgressPosition(ui::GetDlgItem(dialog, kProgressControl), kMark);
     session->displayState = step.displayState;
     session->bytesReceived = step.received;
     session->downloadUri = step.downloadUri;
     ASSERT_EQ(UpdateStatus(session), 0);
-    EXPECT_EQ(ControlText(kStatusTextControl) != "marked", step.arrives)
-        << int{step.displayState} << " " << step.received;
+    const bool sent = ControlText(kStatusTextControl) != "marked";
+    Flush();
+    EXPECT_EQ(sent || Position() != kMark, step.arrives) << int{step.displayState} << " " << step.received;
   }
   EXPECT_EQ(ControlText(kItemNameControl), "Game");
-  EXPECT_EQ(ui::GetProgressPosition(ui::GetDlgItem(dialog, kProgressControl)), 11);
   session->downloadUri = nullptr;
+}
+
+// While the window is busy, percentages alone do not hold the session up;
+// the window then shows the latest. An update with a new text, which the
+// session waits for, is never followed by an older percentage.
+TEST_F(StatusWindow, PercentagesAloneDoNotWaitForTheWindow) {
+  session->displayState = 15;
+  session->connection.contentLength = 100;
+  session->bytesReceived = 10;
+  ASSERT_EQ(UpdateStatus(session), 0);
+  ASSERT_EQ(Position(), 10);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> busy{false};
+  std::thread holder([&] {
+    ui::detail::RunOnWindowThread(dialog, [&]() -> ui::LResult {
+      busy = true;
+      released.wait();
+      return 0;
+    });
+  });
+  while (!busy) std::this_thread::yield();
+  auto updates = std::async(std::launch::async, [&] {
+    for (int32_t received = 20; received <= 90; received += 10) {
+      session->bytesReceived = received;
+      UpdateStatus(session);
+    }
+  });
+  EXPECT_EQ(updates.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(Position(), 10);  // the window has not run meanwhile
+  // A new text while a percentage waits: sent, and waited for.
+  auto textUpdate = std::async(std::launch::async, [&] {
+    session->displayState = 10;
+    session->bytesSent = 5;
+    return UpdateStatus(session);
+  });
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(textUpdate.get(), 0);
+  EXPECT_EQ(ControlText(kStatusTextControl), "Sending Message");
+  EXPECT_EQ(Position(), 5);
+  Flush();
+  EXPECT_EQ(Position(), 5);  // the waiting 90% was not shown after it
+
+  session->displayState = 16;
+  session->bytesSent = 60;
+  ASSERT_EQ(UpdateStatus(session), 0);
+  EXPECT_EQ(SettledPosition(60), 60);
 }
 
 TEST_F(StatusWindow, FailuresAreHandedToTheHost) {
