@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 
-#include "data_host.h"
+#include "in_process_download.h"
+#include "loopback_server.h"
 #include "platform/clock.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/system.h"
 #include "platform/ui/window_state.h"
-#include "plugin/feature.h"
-#include "plugin/sync_target.h"
 #include "resources/syncagent_resources.h"
-#include "scripted_peer.h"
-#include "server_messages.h"
 
 namespace {
 
@@ -27,31 +23,16 @@ constexpr size_t kFileBytes = 512 * 1024;
 constexpr size_t kPiece = 16 * 1024;
 
 // Serves a file with its length, a piece every 20 ms: about half a second.
-class SlowFileServer {
- public:
-  SlowFileServer() {
-    server_.Get("/apps/slow.prc", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(kFileBytes, "application/octet-stream",
-                                    [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                      const std::string piece(std::min(length, kPiece), static_cast<char>('a' + offset % 26));
-                                      return sink.write(piece.data(), piece.size());
-                                    });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~SlowFileServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/apps/slow.prc"; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
+void SlowFile(httplib::Server& server) {
+  server.Get("/apps/slow.prc", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(kFileBytes, "application/octet-stream",
+                                  [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                    const std::string piece(std::min(length, kPiece), static_cast<char>('a' + offset % 26));
+                                    return sink.write(piece.data(), piece.size());
+                                  });
+  });
+}
 
 // The percentages the status window shows while its text says a download is
 // under way, sampled until stopped.
@@ -95,22 +76,12 @@ TEST(DownloadProgress, TheWindowFollowsASlowDownload) {
   platform::ClockSetMode(platform::ClockMode::Real);
   platform::ui::SelectDisplay(platform::ui::DisplayKind::Headless);
   platform::ui::RegisterResources(SyncAgentResources());
-  DataHost host;
-  host.Database("Notes", 500, 600, {});
-  SyncFeature feature;
-  SyncTarget target;
-  std::memset(&target, 0, sizeof target);
-  target.databaseName = const_cast<char*>("Notes");
-  target.syncMode = 204;
-  SlowFileServer files;
-  const std::string add =
-      Command("Add", 3, Item("DBNAME:Notes.pdb;RECID:-1", "app",
-                             "<Meta><Type>application/vnd.omads-file</Type></Meta><Data>" + files.Url() + "</Data>"));
-  ScriptedPeer peer({ServerMessage(1, add), ServerMessage(2, "")});
-  host.SetPreferences(static_cast<int16_t>(peer.port()), "alice", "secret", "127.0.0.1");
+  LoopbackServer files(SlowFile);
+  InProcessDownload session(files.Url("/apps/slow.prc"));
+  const DataHost& host = session.host;
 
   WindowWatcher watcher;
-  EXPECT_TRUE(feature.Synchronize(&host, &target));
+  EXPECT_TRUE(session.Synchronize());
   std::set<int> shown = watcher.Stop();
   ASSERT_EQ(host.installed.size(), 1u);
   EXPECT_EQ(host.installedBytes.front().size(), kFileBytes);
