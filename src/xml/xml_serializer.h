@@ -5,11 +5,12 @@
 
 #include "xml/xml_tree.h"
 
-// Tags are built in a 200-byte work buffer: at most 199 characters.
+// A tag holds at most 199 characters (a 200-byte buffer with its
+// terminator); a node whose tag would be longer is not written.
 constexpr int kXmlTagBufferSize = 200;
 
 // New heap strings (release with MemFree); null for a holder node, when the
-// tag would not fit the work buffer, or when memory ran out.
+// tag would be longer than that, or when memory ran out.
 char* XmlStartTag(const XmlElement* element);
 char* XmlEndTag(const XmlElement* element);
 // The element's value as it is written: "&", "<" and ">" as their entities,
@@ -19,13 +20,13 @@ char* XmlValueText(const XmlElement* element);
 
 // The same texts appended to `out`, for writers that gather many trees in
 // one buffer. AppendStartTag and AppendEndTag append nothing and return
-// false when the tag would not fit the work buffer (or the node is a holder).
+// false when the tag would be too long (or the node is a holder).
 bool XmlAppendStartTag(const XmlElement* element, std::string& out);
 bool XmlAppendEndTag(const XmlElement* element, std::string& out);
 void XmlAppendValueText(const XmlElement* element, std::string& out);
 
 // Bytes of the full serialized subtree, content files included. A node that
-// has no name or whose tags would not fit the work buffer is not written, and
+// has no name or whose tags would be too long is not written, and
 // counts 0 together with everything below it. -1 when the form would not fit
 // a signed 32-bit count.
 int32_t XmlEncodedLength(const XmlNode* node);
