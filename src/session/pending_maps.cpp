@@ -86,16 +86,18 @@ class JournalReader {
   }
 
  private:
-  // Drops what was read and appends the next piece; false at the end.
+  static constexpr size_t kPiece = 64 * 1024;
+
+  // Drops what was read and reads the next piece in after the rest; false at the end.
   bool Fill() {
     if (file_ == platform::kNoFile) return false;
     buffer_.erase(0, at_);
     at_ = 0;
-    char piece[64 * 1024];
-    const int64_t got = platform::FileRead(file_, piece, sizeof piece);
-    if (got <= 0) return false;
-    buffer_.append(piece, static_cast<size_t>(got));
-    return true;
+    const size_t kept = buffer_.size();
+    buffer_.resize(kept + kPiece);
+    const int64_t got = platform::FileRead(file_, buffer_.data() + kept, kPiece);
+    buffer_.resize(kept + static_cast<size_t>(got > 0 ? got : 0));
+    return got > 0;
   }
 
   platform::FileHandle file_ = platform::kNoFile;

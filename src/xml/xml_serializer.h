@@ -15,7 +15,8 @@ char* XmlStartTag(const XmlElement* element);
 char* XmlEndTag(const XmlElement* element);
 // The element's value as it is written: "&", "<" and ">" as their entities,
 // everything else unchanged. A new heap string (release with MemFree); null
-// when the element has no value or memory ran out.
+// when the element has no value or an empty one (nothing to write), or when
+// memory ran out.
 char* XmlValueText(const XmlElement* element);
 
 // The same texts appended to `out`, for writers that gather many trees in
